@@ -1,0 +1,12 @@
+#include "Installation.h"
+
+#include <QCoreApplication>
+
+TSysInfoRecord SysInfo{};
+QString SysInfoPath;
+QList<QImage> SysInfoImages;
+
+QString InstallationDir()
+{
+    return QCoreApplication::applicationDirPath();
+}

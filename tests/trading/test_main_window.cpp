@@ -1,0 +1,103 @@
+#include "Installation.h"
+#include "RunLog.h"
+#include "TempInstallation.h"
+#include "UMain.h"
+#include "UMiddle.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class MainWindowTest : public testing::Test {
+protected:
+    void TearDown() override { SysInfo = TSysInfoRecord{}; }
+
+    QString todaysLog() const
+    {
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return QString::fromUtf8(installation.read(QStringLiteral("log/%1_Log.txt").arg(day)));
+    }
+
+    TempInstallation installation;
+};
+
+TEST_F(MainWindowTest, TakesCaptionIconAndPictureFromTheInstallation)
+{
+    TSysInfoRecord record{};
+    SetField(record.windowTitle, QStringLiteral("环球交易终端"));
+    const QImage icon = QImage(32, 32, QImage::Format_ARGB32);
+    const QImage mainPicture = QImage(120, 40, QImage::Format_RGB32);
+    installation.write(QStringLiteral("sysinfo.qv"),
+                       SysInfoFileBytes(record, {{"ICOmap", ImageBytes(icon, "ICO")},
+                                                 {"jpeg", ImageBytes(QImage(60, 40, QImage::Format_RGB32), "JPEG")},
+                                                 {"Bitmap", ImageBytes(mainPicture, "BMP")}}));
+
+    TfrmMain window(installation.binDir());
+    ASSERT_TRUE(window.ready());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("环球交易终端"));
+    EXPECT_EQ(SysInfoPath, installation.file(QStringLiteral("sysinfo.qv")));
+    ASSERT_EQ(SysInfoImages.size(), 3);
+    EXPECT_FALSE(window.windowIcon().isNull());
+    const auto *picture = qobject_cast<QLabel *>(window.centralWidget());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixmap().size(), mainPicture.size());
+}
+
+TEST_F(MainWindowTest, WithoutTheSystemInformationFileTheUserIsToldAndTheProgramEnds)
+{
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->accept();
+    });
+    TfrmMain window(installation.binDir());
+    EXPECT_FALSE(window.ready());
+    EXPECT_EQ(shown, QStringLiteral("The  ") + installation.file(QStringLiteral("sysinfo.qv")) +
+                         QStringLiteral(" file is not found, the program cannot be started."));
+}
+
+TEST_F(MainWindowTest, ADamagedCaptionIsLoggedAndTheWindowStillOpens)
+{
+    TSysInfoRecord record{};
+    std::memcpy(record.windowTitle, "4G5Z", 4);
+    installation.write(QStringLiteral("sysinfo.qv"), SysInfoFileBytes(record));
+
+    TfrmMain window(installation.binDir());
+    EXPECT_TRUE(window.ready());
+    EXPECT_TRUE(window.windowTitle().isEmpty());
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral(" Log: TfrmMain.FormCreate"))) << todaysLog().toStdString();
+}
+
+TEST_F(MainWindowTest, ATruncatedFileLeavesTheRecordEmpty)
+{
+    TSysInfoRecord record{};
+    SetField(record.windowTitle, QStringLiteral("cut short"));
+    installation.write(QStringLiteral("sysinfo.qv"), SysInfoFileBytes(record).left(2000));
+
+    TfrmMain window(installation.binDir());
+    EXPECT_TRUE(window.ready());
+    EXPECT_TRUE(window.windowTitle().isEmpty());
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("TfrmMain.FormCreate: damaged file"))) << todaysLog().toStdString();
+}
+
+TEST_F(MainWindowTest, DarkSkinComesFromTheOperatorsSettings)
+{
+    installation.write(QStringLiteral("sysinfo.qv"), SysInfoFileBytes(TSysInfoRecord{}));
+    for (const auto &[content, dark] : {std::pair{"[nomal]\nskins=1\n", true}, std::pair{"[nomal]\nskins=2\n", false},
+                                        std::pair{"", false}}) {
+        installation.write(QStringLiteral("Custom.ini"), content);
+        TfrmMain window(installation.binDir());
+        EXPECT_EQ(window.darkSkin(), dark) << content;
+    }
+}
+
+}  // namespace
