@@ -1,3 +1,4 @@
+#include "SysInfoFixtures.h"
 #include "TempInstallation.h"
 
 #include <QDir>
@@ -63,8 +64,8 @@ TEST_F(TerminalProcess, WithoutTheSwitchItEndsSilently)
 TEST_F(TerminalProcess, WithTheSwitchItKeepsRunningItsWindow)
 {
     TSysInfoRecord record{};
-    SetField(record.windowTitle, QStringLiteral("Demo"));
-    installation.write(QStringLiteral("sysinfo.qv"), SysInfoFileBytes(record));
+    fixtures::setText(record.windowTitle, QStringLiteral("Demo"));
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
 
     for (const QString &startSwitch : {QStringLiteral("-REDUZ"), QStringLiteral("/debug"), QStringLiteral("\\Reduz")}) {
         start({startSwitch}, true);

@@ -1,5 +1,6 @@
 #include "Installation.h"
 #include "RunLog.h"
+#include "SysInfoFixtures.h"
 #include "TempInstallation.h"
 #include "UMain.h"
 #include "UMiddle.h"
@@ -31,13 +32,12 @@ protected:
 TEST_F(MainWindowTest, TakesCaptionIconAndPictureFromTheInstallation)
 {
     TSysInfoRecord record{};
-    SetField(record.windowTitle, QStringLiteral("环球交易终端"));
-    const QImage icon = QImage(32, 32, QImage::Format_ARGB32);
-    const QImage mainPicture = QImage(120, 40, QImage::Format_RGB32);
+    fixtures::setText(record.windowTitle, QStringLiteral("环球交易终端"));
+    const QSize mainPicture(120, 40);
     installation.write(QStringLiteral("sysinfo.qv"),
-                       SysInfoFileBytes(record, {{"ICOmap", ImageBytes(icon, "ICO")},
-                                                 {"jpeg", ImageBytes(QImage(60, 40, QImage::Format_RGB32), "JPEG")},
-                                                 {"Bitmap", ImageBytes(mainPicture, "BMP")}}));
+                       fixtures::sysInfoFile(record, fixtures::section("ICOmap", fixtures::pictureFile("ICO", {32, 32}, Qt::red)) +
+                                                         fixtures::section("jpeg", fixtures::pictureFile("JPEG", {60, 40}, Qt::green)) +
+                                                         fixtures::section("Bitmap", fixtures::pictureFile("BMP", mainPicture, Qt::blue))));
 
     TfrmMain window(installation.binDir());
     ASSERT_TRUE(window.ready());
@@ -47,7 +47,7 @@ TEST_F(MainWindowTest, TakesCaptionIconAndPictureFromTheInstallation)
     EXPECT_FALSE(window.windowIcon().isNull());
     const auto *picture = qobject_cast<QLabel *>(window.centralWidget());
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->pixmap().size(), mainPicture.size());
+    EXPECT_EQ(picture->pixmap().size(), mainPicture);
 }
 
 TEST_F(MainWindowTest, WithoutTheSystemInformationFileTheUserIsToldAndTheProgramEnds)
@@ -69,7 +69,7 @@ TEST_F(MainWindowTest, ADamagedCaptionIsLoggedAndTheWindowStillOpens)
 {
     TSysInfoRecord record{};
     std::memcpy(record.windowTitle, "4G5Z", 4);
-    installation.write(QStringLiteral("sysinfo.qv"), SysInfoFileBytes(record));
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
 
     TfrmMain window(installation.binDir());
     EXPECT_TRUE(window.ready());
@@ -80,8 +80,8 @@ TEST_F(MainWindowTest, ADamagedCaptionIsLoggedAndTheWindowStillOpens)
 TEST_F(MainWindowTest, ATruncatedFileLeavesTheRecordEmpty)
 {
     TSysInfoRecord record{};
-    SetField(record.windowTitle, QStringLiteral("cut short"));
-    installation.write(QStringLiteral("sysinfo.qv"), SysInfoFileBytes(record).left(2000));
+    fixtures::setText(record.windowTitle, QStringLiteral("cut short"));
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record).left(2000));
 
     TfrmMain window(installation.binDir());
     EXPECT_TRUE(window.ready());
@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, ATruncatedFileLeavesTheRecordEmpty)
 
 TEST_F(MainWindowTest, DarkSkinComesFromTheOperatorsSettings)
 {
-    installation.write(QStringLiteral("sysinfo.qv"), SysInfoFileBytes(TSysInfoRecord{}));
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
     for (const auto &[content, dark] : {std::pair{"[nomal]\nskins=1\n", true}, std::pair{"[nomal]\nskins=2\n", false},
                                         std::pair{"", false}}) {
         installation.write(QStringLiteral("Custom.ini"), content);
