@@ -2,6 +2,7 @@
 // description, and describes existing ones.
 
 #include "SysInfoDescription.h"
+#include "ToolStreams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,17 +36,8 @@ Exit status: 0 done, 1 failed, 2 wrong arguments.
 
 )";
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
+using toolstreams::err;
+using toolstreams::out;
 
 int fail(const QString &message)
 {

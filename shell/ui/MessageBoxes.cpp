@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "ULanguage.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -7,7 +9,7 @@ namespace {
 
 void ShowMessage(QMessageBox::Icon icon, const QString &message)
 {
-    QMessageBox box(icon, QString(), message, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon, LanguageText(1111), message, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 // The fuzzing corpus replayed through the fuzz entries, so that ordinary builds run it too.
 
+#include "DataPacketFuzzEntry.h"
 #include "DescriptionFuzzEntry.h"
 #include "SysInfoFuzzEntry.h"
 
@@ -10,11 +11,17 @@
 
 namespace {
 
-class SysInfoCorpusTest : public testing::Test {
+// The seeds of one corpus folder.
+class CorpusTest : public testing::Test {
 protected:
+    explicit CorpusTest(const char *folder)
+        : m_folder(folder)
+    {
+    }
+
     void SetUp() override
     {
-        const QDir corpus(ZOR_SYSINFO_CORPUS);
+        const QDir corpus(m_folder);
         for (const QString &name : corpus.entryList(QDir::Files)) {
             QFile seed(corpus.filePath(name));
             ASSERT_TRUE(seed.open(QIODevice::ReadOnly)) << name.toStdString();
@@ -28,7 +35,24 @@ protected:
         return reinterpret_cast<const std::uint8_t *>(bytes.constData());
     }
 
+    QString m_folder;
     QList<std::pair<std::string, QByteArray>> m_seeds;
+};
+
+class SysInfoCorpusTest : public CorpusTest {
+protected:
+    SysInfoCorpusTest()
+        : CorpusTest(ZOR_SYSINFO_CORPUS)
+    {
+    }
+};
+
+class DataPacketCorpusTest : public CorpusTest {
+protected:
+    DataPacketCorpusTest()
+        : CorpusTest(ZOR_DATAPACKET_CORPUS)
+    {
+    }
 };
 
 TEST_F(SysInfoCorpusTest, EverySeedPassesTheReaders)
@@ -43,6 +67,12 @@ TEST_F(SysInfoCorpusTest, EverySeedDumpsToADescriptionThatCreatesIt)
 {
     for (const auto &[name, bytes] : m_seeds)
         EXPECT_TRUE(FuzzSysInfoDescription(data(bytes), std::size_t(bytes.size()))) << name;
+}
+
+TEST_F(DataPacketCorpusTest, EverySeedThatReadsIsWrittenTheSame)
+{
+    for (const auto &[name, bytes] : m_seeds)
+        EXPECT_TRUE(FuzzDataPacket(data(bytes), std::size_t(bytes.size()))) << name;
 }
 
 }  // namespace

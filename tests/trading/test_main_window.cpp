@@ -2,6 +2,7 @@
 #include "RunLog.h"
 #include "SysInfoFixtures.h"
 #include "TempInstallation.h"
+#include "ULanguage.h"
 #include "UMain.h"
 #include "UMiddle.h"
 
@@ -98,6 +99,21 @@ TEST_F(MainWindowTest, DarkSkinComesFromTheOperatorsSettings)
         TfrmMain window(installation.binDir());
         EXPECT_EQ(window.darkSkin(), dark) << content;
     }
+}
+
+TEST_F(MainWindowTest, SpeaksTheLanguageTheUserChoseAndDropsItWhenClosed)
+{
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
+    installation.write(QStringLiteral("zor.ini"), "[user]\nLG=2\n");
+    {
+        TfrmMain window(installation.binDir());
+        ASSERT_NE(Language, nullptr);
+        EXPECT_EQ(Language->languageIndex(), TLanguage::English);
+        EXPECT_EQ(LanguageText(1111), "Notice");
+    }
+    EXPECT_EQ(Language, nullptr);
+    EXPECT_EQ(LanguageText(1111), "");
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// libFuzzer target: arbitrary bytes as a data packet, read, written and read again.
+
+#include "DataPacketFuzzEntry.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (!FuzzDataPacket(data, size))
+        std::abort();
+    return 0;
+}
