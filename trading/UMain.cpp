@@ -2,6 +2,7 @@
 
 #include "Installation.h"
 #include "RunLog.h"
+#include "ULanguage.h"
 #include "UMiddle.h"
 
 #include <QDir>
@@ -29,10 +30,16 @@ TfrmMain::TfrmMain(const QString &installDir)
     darkSkinChosen = customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0) == 1;
     OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
     LoadInstallation(installDir);
+    if (installationFound) {
+        const int languageIndex = zorSettings.ReadInteger(QStringLiteral("user"), QStringLiteral("LG"), 0);
+        Language = new TLanguage(languageIndex, QDir(installDir).filePath(QStringLiteral("LGpack.lg")));
+    }
 }
 
 TfrmMain::~TfrmMain()
 {
+    delete Language;
+    Language = nullptr;
     SysInfoImages.clear();
     CloseRunLog();
 }
