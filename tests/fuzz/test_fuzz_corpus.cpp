@@ -1,7 +1,9 @@
 // The fuzzing corpus replayed through the fuzz entries, so that ordinary builds run it too.
 
+#include "BinMessageFuzzEntry.h"
 #include "DataPacketFuzzEntry.h"
 #include "DescriptionFuzzEntry.h"
+#include "FormulaFuzzEntry.h"
 #include "SysInfoFuzzEntry.h"
 
 #include <QDir>
@@ -55,6 +57,22 @@ protected:
     }
 };
 
+class BinMessageCorpusTest : public CorpusTest {
+protected:
+    BinMessageCorpusTest()
+        : CorpusTest(ZOR_BINMESSAGE_CORPUS)
+    {
+    }
+};
+
+class FormulaCorpusTest : public CorpusTest {
+protected:
+    FormulaCorpusTest()
+        : CorpusTest(ZOR_FORMULA_CORPUS)
+    {
+    }
+};
+
 TEST_F(SysInfoCorpusTest, EverySeedPassesTheReaders)
 {
     for (const auto &[name, bytes] : m_seeds) {
@@ -73,6 +91,18 @@ TEST_F(DataPacketCorpusTest, EverySeedThatReadsIsWrittenTheSame)
 {
     for (const auto &[name, bytes] : m_seeds)
         EXPECT_TRUE(FuzzDataPacket(data(bytes), std::size_t(bytes.size()))) << name;
+}
+
+TEST_F(BinMessageCorpusTest, EverySeedThatReadsIsWrittenTheSame)
+{
+    for (const auto &[name, bytes] : m_seeds)
+        EXPECT_TRUE(FuzzBinMessage(data(bytes), std::size_t(bytes.size()))) << name;
+}
+
+TEST_F(FormulaCorpusTest, EverySeedIsRefusedOrRunsWithinTheSeries)
+{
+    for (const auto &[name, bytes] : m_seeds)
+        EXPECT_TRUE(FuzzFormula(data(bytes), std::size_t(bytes.size()))) << name;
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// The formula engine: the window kernels over 100,000 bars of plain arrays, and the shipped
+// catalogue compiled, then run with its default parameters over a chart's worth of bars.
+
+#include "FormulaMessages.h"
+#include "GeneratedBars.h"
+#include "SeriesKernels.h"
+#include "TGS.h"
+#include "TIndicators.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kKernelBars = 100000;
+constexpr int kPeriod = 20;
+
+class DiscardedMessages : public FormulaMessages {
+public:
+    void ShowMessage(const QString &) override {}
+};
+
+using Kernel = void (*)(const double *x, int n, int period, double *y);
+
+void BM_Kernel(benchmark::State &state, Kernel kernel)
+{
+    const std::vector<double> close = GeneratedBars::Make(kKernelBars).close;
+    std::vector<double> result(close.size());
+    for (auto _ : state) {
+        kernel(close.data(), kKernelBars, kPeriod, result.data());
+        benchmark::DoNotOptimize(result.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kKernelBars);
+}
+BENCHMARK_CAPTURE(BM_Kernel, MA, kernels::MovingAverage)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Kernel, EMA, kernels::ExponentialAverage)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Kernel, SMA, [](const double *x, int n, int period, double *y) {
+    kernels::SmoothedAverage(x, n, period, 1, y);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Kernel, STD, [](const double *x, int n, int period, double *y) {
+    kernels::WindowStatistic(x, n, period, Statistic::Std, y);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Kernel, HHV, kernels::Highest)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Kernel, LLV, kernels::Lowest)->Unit(benchmark::kMicrosecond);
+
+// One engine per shipped indicator, as each chart pane holds its own.
+class Catalogue {
+public:
+    explicit Catalogue(int bars)
+    {
+        TIndicators indicators;
+        indicators.LoadFromFile(QStringLiteral(ZOR_CHART_IND));
+        const GeneratedBars history = GeneratedBars::Make(bars);
+        for (int i = 0; i < indicators.Count(); ++i) {
+            m_texts << indicators.ItemAt(i).FormulaText();
+            auto engine = std::make_unique<TGS>();
+            engine->SetMessages(&m_messages);
+            if (bars > 0)
+                history.LoadInto(*engine);
+            m_engines.push_back(std::move(engine));
+        }
+    }
+
+    // Without bars this is the compiler alone: the run that follows a compile finds nothing to do.
+    void Compile()
+    {
+        for (std::size_t i = 0; i < m_engines.size(); ++i)
+            benchmark::DoNotOptimize(m_engines[i]->CompileText(m_texts[qsizetype(i)]));
+    }
+    void Run()
+    {
+        for (const auto &engine : m_engines)
+            benchmark::DoNotOptimize(engine->Execute());
+    }
+    int Size() const { return int(m_engines.size()); }
+
+private:
+    DiscardedMessages m_messages;
+    QStringList m_texts;
+    std::vector<std::unique_ptr<TGS>> m_engines;
+};
+
+void BM_CompileCatalogue(benchmark::State &state)
+{
+    Catalogue catalogue(0);
+    for (auto _ : state)
+        catalogue.Compile();
+    state.SetItemsProcessed(state.iterations() * catalogue.Size());
+}
+BENCHMARK(BM_CompileCatalogue)->Unit(benchmark::kMicrosecond);
+
+// Items are bars: every indicator recomputed once per bar of the history.
+void BM_RunCatalogue(benchmark::State &state)
+{
+    const int bars = int(state.range(0));
+    Catalogue catalogue(bars);
+    catalogue.Compile();
+    for (auto _ : state)
+        catalogue.Run();
+    state.SetItemsProcessed(state.iterations() * bars);
+}
+BENCHMARK(BM_RunCatalogue)->Arg(1500)->Arg(Tbian::kMaxBars)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

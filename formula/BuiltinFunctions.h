@@ -1,0 +1,14 @@
+#pragma once
+// The function table every engine registers, in registration order; names without a handler
+// are data names that a run cannot call.
+
+#include "TFunclist.h"
+
+#include <span>
+
+struct BuiltinFunction {
+    const char *name;
+    FunctionHandler handler;
+};
+
+std::span<const BuiltinFunction> BuiltinFunctions();

@@ -1,0 +1,67 @@
+#include "FunctionCall.h"
+
+#include "SafeNumbers.h"
+
+#include <algorithm>
+
+FunctionCall::FunctionCall(TGS &engine, const QString &result, const QString &function, const QStringList &arguments)
+    : m_engine(engine)
+    , m_result(result)
+    , m_function(function)
+    , m_arguments(arguments)
+{
+}
+
+const Tbian *FunctionCall::Series(int k)
+{
+    return k < m_arguments.size() ? m_engine.FindSeries(m_arguments.at(k)) : nullptr;
+}
+
+std::optional<double> FunctionCall::Number(int k)
+{
+    return k < m_arguments.size() ? m_engine.ScalarValue(m_arguments.at(k)) : std::nullopt;
+}
+
+std::optional<int> FunctionCall::Integer(int k)
+{
+    const std::optional<double> number = Number(k);
+    return number ? std::optional<int>(safe::truncatedInt(*number)) : std::nullopt;
+}
+
+std::optional<Operand> FunctionCall::SeriesOrNumber(int k)
+{
+    if (const Tbian *series = Series(k))
+        return Operand{series->Values.data(), 0};
+    if (const std::optional<double> number = Number(k))
+        return Operand{nullptr, *number};
+    return std::nullopt;
+}
+
+Tbian &FunctionCall::Result(int count)
+{
+    return m_engine.ResultSeries(m_result, count);
+}
+
+const double *FunctionCall::Stable(const Tbian &source, const Tbian &result)
+{
+    if (&source != &result)
+        return source.Values.data();
+    m_copy.assign(source.Values.begin(), source.Values.end());
+    return m_copy.data();
+}
+
+bool FunctionCall::Fail(const QString &text)
+{
+    m_engine.SetLastError(text);
+    return false;
+}
+
+bool FunctionCall::Undefined(int k)
+{
+    return Fail(Argument(k) + QStringLiteral("未定义!"));
+}
+
+void FunctionCall::AddConstant(const QString &value)
+{
+    m_engine.Constants() << m_result + u'=' + value;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// One call of a built-in function: its arguments resolved against the engine, its result
+// series, and its failure texts.
+
+#include "TGS.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// A series or one number used at every bar.
+struct Operand {
+    const double *series = nullptr;
+    double number = 0;
+    double at(int i) const { return series ? series[i] : number; }
+};
+
+class FunctionCall {
+public:
+    FunctionCall(TGS &engine, const QString &result, const QString &function, const QStringList &arguments);
+
+    TGS &Engine() { return m_engine; }
+    const QString &Function() const { return m_function; }
+    const QString &ResultName() const { return m_result; }
+    const QStringList &Arguments() const { return m_arguments; }
+    QString Argument(int k) const { return m_arguments.value(k); }
+    int BarCount() const { return m_engine.BarCount(); }
+
+    const Tbian *Series(int k);
+    std::optional<double> Number(int k);
+    // A number truncated toward zero.
+    std::optional<int> Integer(int k);
+    std::optional<Operand> SeriesOrNumber(int k);
+
+    Tbian &Result(int count);
+    // The values of `source`; a copy when the result series is that same series.
+    const double *Stable(const Tbian &source, const Tbian &result);
+
+    bool Fail(const QString &text);
+    // The argument text + "未定义!".
+    bool Undefined(int k);
+    // Adds name=value to the constants.
+    void AddConstant(const QString &value);
+
+private:
+    TGS &m_engine;
+    const QString &m_result;
+    const QString &m_function;
+    const QStringList &m_arguments;
+    std::vector<double> m_copy;
+};

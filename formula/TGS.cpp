@@ -1,0 +1,309 @@
+#include "TGS.h"
+
+#include "BuiltinFunctions.h"
+#include "FormulaCompiler.h"
+#include "FormulaMessages.h"
+#include "SafeNumbers.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kOverflow = QStringLiteral("数据长度大于 15000 溢出!");
+
+QString aliasOf(const QString &name)
+{
+    if (name == u"h")
+        return QStringLiteral("high");
+    if (name == u"l")
+        return QStringLiteral("low");
+    if (name == u"o")
+        return QStringLiteral("open");
+    if (name == u"c")
+        return QStringLiteral("close");
+    if (name == u"v")
+        return QStringLiteral("vol");
+    return name;
+}
+
+QDate dateOf(double value)
+{
+    const qint64 v = safe::truncated(value);
+    return QDate(int(v / 10000), int(v % 10000 / 100), int(v % 100));
+}
+
+// The value of a derived series at one bar of its source; invalid dates give 0.
+double derivedValue(const QString &name, double source)
+{
+    const qint64 v = safe::truncated(source);
+    if (name == u"year")
+        return double(v / 10000);
+    if (name == u"month")
+        return double(v % 10000 / 100);
+    if (name == u"day")
+        return double(v % 100);
+    if (name == u"hour")
+        return double(v / 100);
+    if (name == u"minute")
+        return double(v % 100);
+    if (name == u"fromopen")
+        return double(v / 100 * 60 + v % 100 - 570);
+    const QDate date = dateOf(source);
+    if (!date.isValid())
+        return 0;
+    if (name == u"week")
+        return double(date.dayOfWeek() % 7 + 1);
+    return double(QDate(1990, 12, 19).daysTo(date));  // datetoday
+}
+
+QString derivedSource(const QString &name)
+{
+    static const QStringList kDateParts = {QStringLiteral("datetoday"), QStringLiteral("year"), QStringLiteral("month"),
+                                           QStringLiteral("day"), QStringLiteral("week")};
+    static const QStringList kTimeParts = {QStringLiteral("hour"), QStringLiteral("minute"), QStringLiteral("fromopen")};
+    if (kDateParts.contains(name))
+        return QStringLiteral("date");
+    if (kTimeParts.contains(name))
+        return QStringLiteral("time");
+    return {};
+}
+
+bool isPlainNumber(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; });
+}
+
+}  // namespace
+
+TGS::TGS(TGS *owner)
+    : m_inputs(owner ? owner->m_inputs : std::make_shared<SeriesList>())
+    , m_sharesInputs(owner != nullptr)
+    , m_rightsTable(owner ? owner->m_rightsTable : std::make_shared<std::vector<TRightsRecord>>())
+{
+    if (owner) {
+        QuoteValues = owner->QuoteValues;
+        FinanceValues = owner->FinanceValues;
+        IndexQuote = owner->IndexQuote;
+    }
+    registerBuiltins();
+}
+
+void TGS::registerBuiltins()
+{
+    for (const BuiltinFunction &function : BuiltinFunctions())
+        RegisterFunction(QString::fromLatin1(function.name), function.handler);
+}
+
+bool TGS::RegisterFunction(const QString &name, FunctionHandler handler)
+{
+    const TFunclist::Registration registration = m_funclist.Register(name, handler, this);
+    if (registration == TFunclist::Registration::AlreadyPresent)
+        showMessage(QStringLiteral("函数表已存在:") + name);
+    return registration == TFunclist::Registration::Added;
+}
+
+void TGS::showMessage(const QString &text)
+{
+    if (m_messages)
+        m_messages->ShowMessage(text);
+}
+
+bool TGS::CompileText(const QString &text)
+{
+    if (text.isEmpty()) {
+        m_lastError = QStringLiteral("程序长度不能为空!");
+        showMessage(m_lastError);
+        return false;
+    }
+    FormulaCompiler compiler([this](const QString &name) { return m_funclist.Lookup(name) != nullptr; },
+                             m_messages);
+    QStringList compiled;
+    const QStringList source = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    const bool compiledOk = compiler.CompileLines(source, compiled);
+    m_lastError = compiler.LastError();
+    if (!compiledOk || compiled.isEmpty())
+        return compiledOk;
+    ClearResults();
+    m_sourceLines = source;
+    m_compiledLines = compiled;
+    m_decoded.clear();
+    for (const QString &line : m_compiledLines)
+        m_decoded.push_back(CompiledLine::Decode(line));
+    Execute();
+    return true;
+}
+
+bool TGS::LoadSeries(const QString &name, const double *values, int count)
+{
+    const QString lower = name.toLower();
+    Tbian *series = FindStored(lower);
+    const int existing = series ? series->Count : 0;
+    if (count < 0 || existing + count > Tbian::kMaxBars) {
+        m_lastError = kOverflow;
+        return false;
+    }
+    if (!series)
+        series = &m_inputs->Add(name);
+    std::copy(values, values + count, series->Values.begin() + existing);
+    series->Count = existing + count;
+    return true;
+}
+
+bool TGS::PushValue(const QString &name, bool append, double value)
+{
+    Tbian *series = FindStored(name);
+    if (!series)
+        series = &m_inputs->Add(name);
+    if (series->Count >= Tbian::kMaxBars) {
+        m_lastError = kOverflow;
+        return false;
+    }
+    if (append || series->Count == 0)
+        series->Values[std::size_t(series->Count++)] = value;
+    else
+        series->Values[std::size_t(series->Count - 1)] = value;
+    return true;
+}
+
+int TGS::BarCount() const
+{
+    return m_inputs->Size() == 0 ? 0 : m_inputs->At(0).Count;
+}
+
+Tbian *TGS::FindStored(const QString &name) const
+{
+    if (Tbian *input = m_inputs->Find(name))
+        return input;
+    return m_results.Find(name);
+}
+
+Tbian *TGS::FindSeries(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (Tbian *input = m_inputs->Find(lower))
+        return input;
+    if (Tbian *derived = derivedSeries(lower))
+        return derived;
+    if (Tbian *stored = m_results.Find(lower))
+        return stored;
+    const QString alias = aliasOf(lower);
+    if (Tbian *aliased = FindStored(alias))
+        return aliased;
+    if (alias == u"high" || alias == u"low" || alias == u"open")
+        return FindStored(QStringLiteral("close"));
+    return nullptr;
+}
+
+// Recomputed at every lookup, so that it follows the bars of its source.
+Tbian *TGS::derivedSeries(const QString &name)
+{
+    const QString sourceName = derivedSource(name);
+    if (sourceName.isEmpty())
+        return nullptr;
+    const Tbian *source = FindStored(sourceName);
+    if (!source)
+        return nullptr;
+    Tbian *derived = m_results.Find(name);
+    if (!derived)
+        derived = &m_results.Add(name);
+    derived->Count = source->Count;
+    for (int i = 0; i < source->Count; ++i)
+        derived->Values[std::size_t(i)] = derivedValue(name, source->Values[std::size_t(i)]);
+    return derived;
+}
+
+std::optional<double> TGS::ScalarValue(const QString &text)
+{
+    const QString name = text.toLower();
+    if (FinanceValues && name == u"capital")
+        return double((*FinanceValues)[7]) / 100;
+    if (FinanceValues && name == u"totalcapital")
+        return double((*FinanceValues)[1]) / 100;
+    if (IndexQuote) {
+        bool refused = false;
+        const std::optional<double> value = indexQuoteValue(name, refused);
+        if (refused)
+            return std::nullopt;
+        if (value)
+            return value;
+    }
+    if (const Tbian *series = FindSeries(name))
+        return series->Values[0];
+    return constantOrNumber(name);
+}
+
+std::optional<double> TGS::indexQuoteValue(const QString &name, bool &refused) const
+{
+    static const QStringList kIndexNames = {
+        QStringLiteral("indexa"), QStringLiteral("indexadv"), QStringLiteral("indexdec"), QStringLiteral("indexc"),
+        QStringLiteral("indexh"), QStringLiteral("indexl"),   QStringLiteral("indexo"),   QStringLiteral("indexv"),
+    };
+    if (name == u"advance" || name == u"decline") {
+        refused = FindStored(name) != nullptr;
+        return double((*IndexQuote)[name == u"advance" ? 1 : 2]);
+    }
+    const qsizetype index = kIndexNames.indexOf(name);
+    if (index < 0 || (*IndexQuote)[std::size_t(index)] == 0)
+        return std::nullopt;
+    return double((*IndexQuote)[std::size_t(index)]);
+}
+
+std::optional<double> TGS::constantOrNumber(const QString &name) const
+{
+    QString text = name;
+    const QString prefix = name + u'=';
+    for (const QString &constant : m_constants) {
+        if (constant.startsWith(prefix)) {
+            text = constant.mid(prefix.size());
+            break;
+        }
+    }
+    if (!isPlainNumber(text))
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+Tbian &TGS::ResultSeries(const QString &name, int count)
+{
+    const QString lower = name.toLower();
+    Tbian *series = FindSeries(lower);
+    if (!series)
+        series = &m_results.Add(lower);
+    series->Count = count;
+    return *series;
+}
+
+void TGS::clearProgramState()
+{
+    m_outputs.clear();
+    m_techName.clear();
+    m_techTitle.clear();
+    StockName.clear();
+    StockLabel.clear();
+    PeriodCaption.clear();
+    m_drawK = -1;
+}
+
+void TGS::ClearResults()
+{
+    clearProgramState();
+    m_results.Clear();
+    m_constants.clear();
+    m_sourceLines.clear();
+    m_compiledLines.clear();
+    m_decoded.clear();
+}
+
+void TGS::ClearData()
+{
+    clearProgramState();
+    if (!m_sharesInputs)
+        m_inputs->Clear();
+    m_results.Clear();
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The formula engine: a store of named series (the inputs the chart feeds and the results a
+// program computes), a compiled program, and its whole-series execution. A pane engine created
+// with an owner shares the owner's inputs. One thread at a time uses an engine.
+
+#include "CompiledLine.h"
+#include "SeriesList.h"
+#include "TFunclist.h"
+#include "TRightsRecord.h"
+#include "Tbian.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FormulaMessages;
+
+struct TInputParam {
+    QString Name;
+    int Minimum = 0;
+    int Maximum = 0;
+    int Default = 0;
+    int Current = 0;
+};
+
+class TGS {
+public:
+    static constexpr int kInputParamSlots = 51;
+    static constexpr int kMaxArguments = 20;
+    static constexpr double kNoRefPrice = -1e7;
+    using ValueArray = std::array<float, 101>;  // index 0 unused
+    using IndexQuoteRecord = std::array<float, 8>;  // IndexA, ADV, DEC, C, H, L, O, V
+
+    explicit TGS(TGS *owner = nullptr);
+    TGS(const TGS &) = delete;
+    TGS &operator=(const TGS &) = delete;
+
+    void SetMessages(FormulaMessages *messages) { m_messages = messages; }
+    // Adds a function; a name already present is refused with a message.
+    bool RegisterFunction(const QString &name, FunctionHandler handler);
+    const TFunclist &Funclist() const { return m_funclist; }
+
+    // ---- program ----
+    bool CompileText(const QString &text);
+    int Execute();
+    const QStringList &SourceLines() const { return m_sourceLines; }
+    const QStringList &CompiledLines() const { return m_compiledLines; }
+    const QString &LastError() const { return m_lastError; }
+    void SetLastError(const QString &text) { m_lastError = text; }
+
+    // ---- series store ----
+    bool LoadSeries(const QString &name, const double *values, int count);
+    bool PushValue(const QString &name, bool append, double value);
+    int BarCount() const;
+    Tbian *FindStored(const QString &name) const;
+    Tbian *FindSeries(const QString &name);
+    std::optional<double> ScalarValue(const QString &text);
+    Tbian &ResultSeries(const QString &name, int count);
+    bool BinaryOp(const QString &name, const QString &left, const QString &right, const QString &op);
+    void ClearResults();
+    void ClearData();
+    const SeriesList &Inputs() const { return *m_inputs; }
+    const SeriesList &Results() const { return m_results; }
+    bool SharesInputs() const { return m_sharesInputs; }
+
+    // ---- what a run leaves ----
+    QStringList &Outputs() { return m_outputs; }
+    QStringList &Constants() { return m_constants; }
+    std::array<TInputParam, kInputParamSlots> &InputParams() { return m_inputParams; }
+    const QString &TechName() const { return m_techName; }
+    const QString &TechTitle() const { return m_techTitle; }
+    int DrawK() const { return m_drawK; }
+
+    // ---- set by the chart ----
+    QString StockName;
+    QString StockLabel;
+    QString PeriodCaption;
+    double RefPrice = kNoRefPrice;
+    bool IntradayMode = false;
+    ValueArray *QuoteValues = nullptr;
+    ValueArray *FinanceValues = nullptr;
+    IndexQuoteRecord *IndexQuote = nullptr;
+
+    // ---- rights adjustment of the input prices ----
+    int RightsKind() const { return m_rightsKind; }
+    std::vector<TRightsRecord> &RightsTable() { return *m_rightsTable; }
+    bool ApplyRightsAdjustment(int kind);
+
+private:
+    void registerBuiltins();
+    void showMessage(const QString &text);
+    std::optional<double> indexQuoteValue(const QString &name, bool &refused) const;
+    std::optional<double> constantOrNumber(const QString &text) const;
+    Tbian *derivedSeries(const QString &name);
+    void runLine(int index, bool &stopped);
+    QString nextColour();
+    void appendOutput(const QString &name, const QString &attributes);
+    void nameAnonymousLine(int index);
+    void clearProgramState();
+    bool adjustBefore();
+    bool adjustBack();
+
+    std::shared_ptr<SeriesList> m_inputs;
+    SeriesList m_results;
+    bool m_sharesInputs = false;
+    FormulaMessages *m_messages = nullptr;
+    TFunclist m_funclist;
+
+    QStringList m_sourceLines;
+    QStringList m_compiledLines;
+    std::vector<CompiledLine> m_decoded;
+    QString m_lastError;
+    QStringList m_outputs;
+    QStringList m_constants;
+    std::array<TInputParam, kInputParamSlots> m_inputParams;
+    QString m_techName;
+    QString m_techTitle;
+    int m_drawK = -1;
+    int m_colourIndex = 0;
+
+    int m_rightsKind = 0;
+    std::shared_ptr<std::vector<TRightsRecord>> m_rightsTable;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// One indicator of the catalogue: its names, group, parameters, series descriptions and
+// formula program.
+
+#include "TIndPara.h"
+#include "TIndSerie.h"
+
+class TIndicator : public TQVCollectionItem {
+public:
+    using TQVCollectionItem::TQVCollectionItem;
+
+    QStringList PropertyNames() const override;
+    QString Property(const QString &name) const override;
+    bool SetProperty(const QString &name, const QString &value) override;
+    TQVCollection *CollectionProperty(const QString &name) override;
+    void Assign(const TQVCollectionItem &source) override;
+
+    // The source text the chart compiles: TECHNAME, TECHTITLE, one INPUT line per parameter,
+    // then the program, each line ended by CR LF.
+    QString FormulaText() const;
+
+    QString GroupName;
+    QString SName;
+    QString STitle;
+    bool MainWin = false;
+    QString SProgram;
+    QString Remark;
+    TIndParas Parameters;
+    TIndSeries Serieses;
+
+protected:
+    TextFields textFields() override;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The zlib streams of compressed messages.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace zlibstream {
+
+// The bytes of one whole zlib stream that takes all of `stream`; nullopt when it is no such
+// stream, when bytes follow its end, or when it would inflate beyond `maxSize`.
+std::optional<QByteArray> inflate(QByteArrayView stream, qsizetype maxSize);
+QByteArray deflate(QByteArrayView bytes);
+
+}  // namespace zlibstream

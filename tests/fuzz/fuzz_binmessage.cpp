@@ -1,0 +1,12 @@
+// libFuzzer target: arbitrary bytes as a binary message, read, written and read again.
+
+#include "BinMessageFuzzEntry.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (!FuzzBinMessage(data, size))
+        std::abort();
+    return 0;
+}

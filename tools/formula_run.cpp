@@ -1,0 +1,151 @@
+// formula-run: runs a formula, or an indicator of the catalogue, over bars read from CSV and
+// prints the outputs and every named series, so that operators can check their formulas.
+
+#include "FormulaMessages.h"
+#include "TGS.h"
+#include "TIndicators.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <vector>
+
+namespace {
+
+const QStringList kColumns = {"date", "time", "open", "high", "low", "close"};
+
+class PrintedMessages : public FormulaMessages {
+public:
+    void ShowMessage(const QString &text) override { QTextStream(stderr) << text << '\n'; }
+};
+
+// Columns date, time, open, high, low, close; a first line that is not numeric is a header.
+bool loadBars(const QString &path, TGS &engine, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        error = QStringLiteral("cannot read ") + path;
+        return false;
+    }
+    std::vector<std::vector<double>> columns(std::size_t(kColumns.size()));
+    QTextStream in(&file);
+    for (int lineNumber = 1; !in.atEnd(); ++lineNumber) {
+        const QStringList fields = in.readLine().split(u',');
+        if (fields.size() == 1 && fields.first().trimmed().isEmpty())
+            continue;
+        std::vector<double> values;
+        for (const QString &field : fields) {
+            bool ok = false;
+            values.push_back(field.trimmed().toDouble(&ok));
+            if (!ok)
+                break;
+        }
+        if (values.size() < columns.size() || fields.size() < kColumns.size()) {
+            if (lineNumber == 1)
+                continue;
+            error = QStringLiteral("%1:%2: six numbers expected").arg(path).arg(lineNumber);
+            return false;
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            columns[c].push_back(values[c]);
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (!engine.LoadSeries(kColumns.at(qsizetype(c)), columns[c].data(), int(columns[c].size()))) {
+            error = engine.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isTemporary(const QString &name)
+{
+    return name.startsWith(QStringLiteral("@_")) || name.startsWith(QStringLiteral("l_"))
+        || name.startsWith(QStringLiteral("@tt_"));
+}
+
+void printResults(TGS &engine, QTextStream &out)
+{
+    for (const QString &output : engine.Outputs())
+        out << "# output " << output << '\n';
+    for (const QString &constant : engine.Constants())
+        out << "# constant " << constant << '\n';
+    std::vector<const Tbian *> series;
+    for (int i = 0; i < engine.Results().Size(); ++i) {
+        if (!isTemporary(engine.Results().At(i).Name))
+            series.push_back(&engine.Results().At(i));
+    }
+    out << "bar";
+    for (const Tbian *s : series)
+        out << ',' << s->Name;
+    out << '\n';
+    for (int bar = 0; bar < engine.BarCount(); ++bar) {
+        out << bar;
+        for (const Tbian *s : series)
+            out << ',' << QString::number(s->Values[std::size_t(bar)], 'g', 12);
+        out << '\n';
+    }
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs a formula over bars (CSV: date,time,open,high,low,close)."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("bars"), QStringLiteral("the bars as CSV"));
+    parser.addOption({{"f", "formula"}, QStringLiteral("the formula text"), QStringLiteral("text")});
+    parser.addOption({{"i", "indicator"}, QStringLiteral("an indicator of the catalogue"), QStringLiteral("name")});
+    parser.addOption({"catalogue", QStringLiteral("the catalogue file (default: Chart.ind beside the program)"),
+                      QStringLiteral("file")});
+    parser.addOption({"compiled", QStringLiteral("print the compiled lines first")});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (parser.positionalArguments().size() != 1 || parser.isSet("formula") == parser.isSet("indicator")) {
+        err << parser.helpText();
+        return 2;
+    }
+    QString text = parser.value("formula");
+    if (parser.isSet("indicator")) {
+        TIndicators catalogue;
+        catalogue.LoadFromFile(parser.isSet("catalogue") ? parser.value("catalogue")
+                                                         : QDir(app.applicationDirPath()).filePath("Chart.ind"));
+        const TIndicator *indicator = catalogue.FindByName(parser.value("indicator"));
+        if (!indicator) {
+            err << "no indicator " << parser.value("indicator") << " in the catalogue\n";
+            return 1;
+        }
+        text = indicator->FormulaText();
+    }
+    PrintedMessages messages;
+    TGS engine;
+    engine.SetMessages(&messages);
+    QString error;
+    if (!loadBars(parser.positionalArguments().first(), engine, error)) {
+        err << error << '\n';
+        return 1;
+    }
+    if (!engine.CompileText(text)) {
+        err << "compile error: " << engine.LastError() << '\n';
+        return 1;
+    }
+    if (parser.isSet("compiled")) {
+        for (const QString &line : engine.CompiledLines())
+            out << "# compiled " << line << '\n';
+    }
+    const int ran = engine.Execute();
+    if (ran != engine.CompiledLines().size()) {
+        err << "run error at compiled line " << ran + 1 << " (" << engine.CompiledLines().value(ran)
+            << "): " << engine.LastError() << '\n';
+        return 1;
+    }
+    printResults(engine, out);
+    return 0;
+}
