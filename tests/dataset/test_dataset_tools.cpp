@@ -3,8 +3,9 @@
 
 #include "DataSetCsv.h"
 
+#include "ToolRun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,23 +13,6 @@
 #include "QVariantPrinter.h"
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-ToolRun runTool(const char *program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QString(ZOR_BIN_DIR "/") + program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << program << " did not finish: " << process.errorString().toStdString();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
-}
 
 class ToolTest : public testing::Test {
 protected:
@@ -55,9 +39,9 @@ TEST_F(ToolTest, DumpOfWhatMakeMadeIsTheCsvByteForByte)
 {
     write("every.csv", kEveryTypeCsv);
 
-    const ToolRun made = runTool("cdsmake", {path("every.csv"), path("every.cds")});
+    const ToolRun made = RunTool("cdsmake", {path("every.csv"), path("every.cds")});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    const ToolRun dumped = runTool("cdsdump", {"--csv", path("every.cds")});
+    const ToolRun dumped = RunTool("cdsdump", {"--csv", path("every.cds")});
 
     ASSERT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
     EXPECT_EQ(dumped.out, kEveryTypeCsv);
@@ -67,7 +51,7 @@ TEST_F(ToolTest, DumpOfWhatMakeMadeIsTheCsvByteForByte)
 TEST_F(ToolTest, MadePacketHoldsTheValuesTheCsvMeans)
 {
     write("every.csv", kEveryTypeCsv);
-    ASSERT_EQ(runTool("cdsmake", {path("every.csv"), path("every.cds")}).exitCode, 0);
+    ASSERT_EQ(RunTool("cdsmake", {path("every.csv"), path("every.cds")}).exitCode, 0);
     ClientDataSet dataSet;
 
     dataSet.LoadFromFile(path("every.cds"));
@@ -89,7 +73,7 @@ TEST_F(ToolTest, MakeReportsEveryBadLineAndWritesNoFile)
 {
     write("pack.csv", "id:int32,name:string:4\n1,abc\n2,中文字\nx,y\n");
 
-    const ToolRun run = runTool("cdsmake", {path("pack.csv"), path("pack.lg")});
+    const ToolRun run = RunTool("cdsmake", {path("pack.csv"), path("pack.lg")});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("pack.csv:line 3: field 'name' (string): '中文字' takes 6 bytes in GBK")) << run.err.toStdString();
@@ -100,13 +84,13 @@ TEST_F(ToolTest, MakeReportsEveryBadLineAndWritesNoFile)
 TEST_F(ToolTest, DumpRefusesABrokenPacket)
 {
     write("every.csv", kEveryTypeCsv);
-    ASSERT_EQ(runTool("cdsmake", {path("every.csv"), path("every.cds")}).exitCode, 0);
+    ASSERT_EQ(RunTool("cdsmake", {path("every.csv"), path("every.cds")}).exitCode, 0);
     QFile packet(path("every.cds"));
     ASSERT_TRUE(packet.open(QIODevice::ReadWrite));
     packet.resize(packet.size() - 1);
     packet.close();
 
-    const ToolRun run = runTool("cdsdump", {path("every.cds")});
+    const ToolRun run = RunTool("cdsdump", {path("every.cds")});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.isEmpty());
@@ -116,9 +100,9 @@ TEST_F(ToolTest, DumpRefusesABrokenPacket)
 TEST_F(ToolTest, DumpShowsAnAlignedTable)
 {
     write("pack.csv", "ID:int32,Frmname:string:50\n7,中文\n123,\n");
-    ASSERT_EQ(runTool("cdsmake", {path("pack.csv"), path("pack.lg")}).exitCode, 0);
+    ASSERT_EQ(RunTool("cdsmake", {path("pack.csv"), path("pack.lg")}).exitCode, 0);
 
-    const ToolRun run = runTool("cdsdump", {path("pack.lg")});
+    const ToolRun run = RunTool("cdsdump", {path("pack.lg")});
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(run.out), QString::fromUtf8("ID (int32) | Frmname (string:50)\n"
@@ -135,7 +119,7 @@ TEST_F(ToolTest, DumpNamesWhatTheCsvLeavesOut)
     dataSet.AppendRecord({1});
     dataSet.SaveToFile(path("pending.cds"));
 
-    const ToolRun run = runTool("cdsdump", {"--csv", path("pending.cds")});
+    const ToolRun run = RunTool("cdsdump", {"--csv", path("pending.cds")});
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "id:int32\n1\n");

@@ -3,7 +3,8 @@
 
 #include "SysInfoDescription.h"
 
-#include <QProcess>
+#include "ToolRun.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,22 +45,9 @@ std::string joined(const QStringList &lines)
 
 // ---- the tool program ----
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(ZOR_BIN_DIR "/sysinfo-tool", arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "sysinfo-tool did not finish: " << process.errorString().toStdString();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+    return RunTool("sysinfo-tool", arguments, environment);
 }
 
 class ToolTest : public testing::Test {
