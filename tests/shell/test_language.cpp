@@ -156,11 +156,8 @@ TEST_F(ShippedPack, HoldsEveryMessageAndCaptionInEveryLanguage)
     for (const int index : {TLanguage::SimplifiedChinese, TLanguage::TraditionalChinese, TLanguage::English}) {
         const TLanguage language(index, packPath());
         ASSERT_TRUE(language.loaded());
-        for (const int number : numbers) {
-            if (number == 2018 || number == 2019)
-                continue;  // cached but never shown
+        for (const int number : numbers)
             EXPECT_FALSE(language.GetText(number).isEmpty()) << "text " << number << " in language " << index;
-        }
     }
 }
 
