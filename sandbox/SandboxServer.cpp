@@ -1,0 +1,97 @@
+#include "SandboxServer.h"
+
+#include "SandboxError.h"
+
+namespace {
+
+const QString kClockOffset = QStringLiteral("clock_offset_ms");
+const QString kOperator = QStringLiteral("运营中心");
+
+void addCommand(SandboxDatabase &database, const QString &command, const QString &argument, const QString &argument2)
+{
+    database.exec(QStringLiteral("INSERT INTO operator_commands (command, argument, argument2) VALUES (?, ?, ?)"),
+                  {command, argument, argument2});
+}
+
+}  // namespace
+
+SandboxServer::SandboxServer(const SandboxSettings &settings, QObject *parent)
+    : QObject(parent)
+    , m_database(settings.databasePath)
+    , m_market(m_database, settings.seed)
+    , m_service(m_database, m_clock, m_market, m_hub)
+    , m_superTcp(SandboxListener::Transport::SuperTcp, false, m_service, m_hub)
+    , m_tcp(SandboxListener::Transport::Tcp, false, m_service, m_hub)
+    , m_http(SandboxListener::Transport::Http, false, m_service, m_hub)
+    , m_events(SandboxListener::Transport::SuperTcp, true, m_service, m_hub)
+{
+    m_clock.setOffsetMs(m_database.setting(kClockOffset, "0").toLongLong());
+    listenOn(m_superTcp, settings.host, settings.superTcpPort);
+    listenOn(m_tcp, settings.host, settings.tcpPort);
+    listenOn(m_http, settings.host, settings.httpPort);
+    listenOn(m_events, settings.host, settings.eventPort);
+    connect(&m_timer, &QTimer::timeout, this, &SandboxServer::tick);
+    m_timer.start(250);
+}
+
+void SandboxServer::listenOn(SandboxListener &listener, const QString &host, int port)
+{
+    if (!listener.listen(QHostAddress(host), quint16(port)))
+        throw SandboxError(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(listener.errorString()));
+}
+
+void SandboxServer::advanceClock(qint64 seconds)
+{
+    m_clock.advance(seconds);
+    m_database.setSetting(kClockOffset, QString::number(m_clock.offsetMs()));
+    m_service.settleDueOrders();
+}
+
+void SandboxServer::tick()
+{
+    try {
+        runOperatorCommands();
+        m_service.settleDueOrders();
+    } catch (const std::exception &error) {
+        qWarning("zord: %s", error.what());  // the next tick tries again
+    }
+}
+
+void SandboxServer::runOperatorCommands()
+{
+    const QList<QVariantList> commands =
+        m_database.rows(QStringLiteral("SELECT id, command, argument, argument2 FROM operator_commands ORDER BY id"));
+    for (const QVariantList &command : commands) {
+        m_database.exec(QStringLiteral("DELETE FROM operator_commands WHERE id = ?"), {command[0]});
+        runOperatorCommand(command[1].toString(), command[2].toString(), command[3].toString());
+    }
+}
+
+void SandboxServer::runOperatorCommand(const QString &command, const QString &argument, const QString &argument2)
+{
+    if (command == QLatin1String("broadcast"))
+        m_service.broadcast(argument, argument2, kOperator);
+    else if (command == QLatin1String("shutdown"))
+        m_service.shutDown(argument, argument2);
+    else if (command == QLatin1String("clock"))
+        advanceClock(argument.toLongLong());
+}
+
+namespace operatorcommand {
+
+void Broadcast(SandboxDatabase &database, const QString &subject, const QString &content)
+{
+    addCommand(database, QStringLiteral("broadcast"), subject, content);
+}
+
+void ShutDown(SandboxDatabase &database, const QString &clientId, const QString &reason)
+{
+    addCommand(database, QStringLiteral("shutdown"), clientId, reason);
+}
+
+void AdvanceClock(SandboxDatabase &database, qint64 seconds)
+{
+    addCommand(database, QStringLiteral("clock"), QString::number(seconds), QString());
+}
+
+}  // namespace operatorcommand

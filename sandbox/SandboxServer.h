@@ -1,0 +1,62 @@
+#pragma once
+// The sandbox trading server: its database, clock, market and services, the four listening
+// ports, and the timer that settles due orders and carries out the operator's commands (which
+// the operator subcommands leave in the database).
+
+#include "EventHub.h"
+#include "SandboxClock.h"
+#include "SandboxDatabase.h"
+#include "SandboxListener.h"
+#include "SandboxMarket.h"
+#include "SandboxSettings.h"
+#include "RemoteService.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class SandboxServer : public QObject {
+    Q_OBJECT
+
+public:
+    // Throws SandboxError when the database cannot be opened or a port cannot be bound.
+    explicit SandboxServer(const SandboxSettings &settings, QObject *parent = nullptr);
+
+    quint16 superTcpPort() const { return m_superTcp.port(); }
+    quint16 tcpPort() const { return m_tcp.port(); }
+    quint16 httpPort() const { return m_http.port(); }
+    quint16 eventPort() const { return m_events.port(); }
+
+    SandboxClock &clock() { return m_clock; }
+    // Moves the clock (kept across restarts) and settles what became due.
+    void advanceClock(qint64 seconds);
+    RemoteService &service() { return m_service; }
+    const SandboxMarket &market() const { return m_market; }
+
+    // Settles due orders and runs pending operator commands; the timer calls it every 250 ms.
+    void tick();
+
+private:
+    void listenOn(SandboxListener &listener, const QString &host, int port);
+    void runOperatorCommands();
+    void runOperatorCommand(const QString &command, const QString &argument, const QString &argument2);
+
+    SandboxDatabase m_database;
+    SandboxClock m_clock;
+    SandboxMarket m_market;
+    EventHub m_hub;
+    RemoteService m_service;
+    SandboxListener m_superTcp;
+    SandboxListener m_tcp;
+    SandboxListener m_http;
+    SandboxListener m_events;
+    QTimer m_timer;
+};
+
+// What the operator subcommands leave for the running server.
+namespace operatorcommand {
+void Broadcast(SandboxDatabase &database, const QString &subject, const QString &content);
+void ShutDown(SandboxDatabase &database, const QString &clientId, const QString &reason);
+void AdvanceClock(SandboxDatabase &database, qint64 seconds);
+}  // namespace operatorcommand

@@ -1,0 +1,24 @@
+#include "SandboxSettings.h"
+
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+void SandboxSettings::readFile(const QString &path)
+{
+    const IniFile file(path);
+    const QString section = QStringLiteral("zord");
+    host = file.ReadString(section, "host", host);
+    superTcpPort = file.ReadInteger(section, "supertcp_port", superTcpPort);
+    tcpPort = file.ReadInteger(section, "tcp_port", tcpPort);
+    httpPort = file.ReadInteger(section, "http_port", httpPort);
+    eventPort = file.ReadInteger(section, "event_port", eventPort);
+    const QString database = file.ReadString(section, "database");
+    if (!database.isEmpty())
+        databasePath = QFileInfo(database).isAbsolute() ? database : QFileInfo(path).dir().filePath(database);
+    bool ok = false;
+    const quint64 fileSeed = file.ReadString(section, "seed").toULongLong(&ok);
+    if (ok)
+        seed = fileSeed;
+}

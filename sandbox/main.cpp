@@ -1,0 +1,129 @@
+// zord: the sandbox trading server, and the operator's commands for a running one.
+//
+//   zord [serve] [--config FILE] [--db PATH] [--host H] [--supertcp-port N] [--tcp-port N]
+//                [--http-port N] [--event-port N] [--seed N] [--fresh] [--clock "yyyy-MM-dd HH:mm:ss"]
+//   zord broadcast [--db PATH] SUBJECT CONTENT   send a system broadcast to every client
+//   zord shutdown [--db PATH] [CLIENT [REASON]]  order one client ("{GUID}") or all ("*") to end
+//   zord clock [--db PATH] SECONDS               move the server clock forward
+//
+// Port 0 takes a free port; the ports in use are printed on the first line of output.
+
+#include "SandboxError.h"
+#include "SandboxServer.h"
+#include "SandboxSettings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+struct Option {
+    const char *name;
+    const char *description;
+    const char *valueName;
+};
+
+const Option kOptions[] = {
+    {"config", "Settings file with a [zord] section.", "file"},
+    {"db", "The SQLite database (created and seeded when new).", "path"},
+    {"host", "Address to listen on.", "host"},
+    {"supertcp-port", "SuperTCP request port.", "port"},
+    {"tcp-port", "Plain TCP request port.", "port"},
+    {"http-port", "HTTP request port.", "port"},
+    {"event-port", "Event port (SuperTCP).", "port"},
+    {"seed", "Seed of the price walk.", "number"},
+    {"clock", "Start the server clock at this wall-clock time (yyyy-MM-dd HH:mm:ss).", "time"},
+};
+
+SandboxSettings settingsFrom(const QCommandLineParser &parser)
+{
+    SandboxSettings settings;
+    if (parser.isSet("config"))
+        settings.readFile(parser.value("config"));
+    const auto port = [&](const char *name, int &target) {
+        if (parser.isSet(name))
+            target = parser.value(name).toInt();
+    };
+    if (parser.isSet("db"))
+        settings.databasePath = parser.value("db");
+    if (parser.isSet("host"))
+        settings.host = parser.value("host");
+    port("supertcp-port", settings.superTcpPort);
+    port("tcp-port", settings.tcpPort);
+    port("http-port", settings.httpPort);
+    port("event-port", settings.eventPort);
+    if (parser.isSet("seed"))
+        settings.seed = parser.value("seed").toULongLong();
+    return settings;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "zord: %s\n", qPrintable(message));
+    return 1;
+}
+
+int serve(const QCommandLineParser &parser, const SandboxSettings &settings)
+{
+    if (parser.isSet("fresh"))
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(settings.databasePath + suffix);
+    SandboxServer server(settings);
+    if (parser.isSet("clock")) {
+        const QDateTime start = QDateTime::fromString(parser.value("clock"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!start.isValid())
+            return fail(QStringLiteral("--clock wants \"yyyy-MM-dd HH:mm:ss\""));
+        server.clock().setNow(start);
+        server.advanceClock(0);
+    }
+    std::printf("zord listening on %s: supertcp %d tcp %d http %d events %d; database %s\n", qPrintable(settings.host),
+                server.superTcpPort(), server.tcpPort(), server.httpPort(), server.eventPort(), qPrintable(settings.databasePath));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+int runOperatorCommand(const QString &command, const QStringList &arguments, const SandboxSettings &settings)
+{
+    SandboxDatabase database(settings.databasePath);
+    if (command == QLatin1String("broadcast") && arguments.size() == 2)
+        operatorcommand::Broadcast(database, arguments[0], arguments[1]);
+    else if (command == QLatin1String("shutdown") && arguments.size() <= 2)
+        operatorcommand::ShutDown(database, arguments.value(0, QStringLiteral("*")), arguments.value(1));
+    else if (command == QLatin1String("clock") && arguments.size() == 1 && arguments[0].toLongLong() > 0)
+        operatorcommand::AdvanceClock(database, arguments[0].toLongLong());
+    else
+        return fail(QStringLiteral("wrong arguments for %1; see zord --help").arg(command));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zord"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The sandbox trading server. Commands: serve (default), broadcast SUBJECT CONTENT,"
+                                                    " shutdown [CLIENT [REASON]], clock SECONDS."));
+    parser.addHelpOption();
+    for (const Option &option : kOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString::fromLatin1(option.description),
+                                            QString::fromLatin1(option.valueName)));
+    parser.addOption(QCommandLineOption(QStringLiteral("fresh"), QStringLiteral("Start from a new demo database.")));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, broadcast, shutdown or clock"));
+    parser.process(application);
+
+    QStringList arguments = parser.positionalArguments();
+    const QString command = arguments.isEmpty() ? QStringLiteral("serve") : arguments.takeFirst();
+    try {
+        const SandboxSettings settings = settingsFrom(parser);
+        if (command == QLatin1String("serve"))
+            return arguments.isEmpty() ? serve(parser, settings) : fail(QStringLiteral("serve takes no arguments"));
+        return runOperatorCommand(command, arguments, settings);
+    } catch (const SandboxError &error) {
+        return fail(error.message());
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Receives the server's events for one client over any client channel. Once active it registers
+// the client for the "NotifyEvent" sink, then asks the service for the queued events every
+// interval and hands them to the sink in order; over a SuperTCP channel it also takes the events
+// the server pushes between polls. All of this, the sink's handlers included, runs on a thread
+// the receiver owns; an exception from a handler is dropped.
+//
+// A failed registration or poll (no connection, the server's exception, an unreadable answer) is
+// written to the debug log and the next round, an interval later, registers again: a restarted
+// server has forgotten the client. An event that cannot be read is logged and dropped.
+//
+// Activate, Deactivate and Active belong to the owner's thread. The channel and the sink must
+// outlive the receiver.
+
+#include "SysLoginProxy.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class ClientChannel;
+class NotifyEventSink;
+
+class EventReceiver {
+public:
+    static constexpr std::chrono::milliseconds kDefaultInterval{2000};
+
+    EventReceiver(ClientChannel &channel, const QUuid &clientId, NotifyEventSink &sink,
+                  const QString &serviceName = QLatin1String(SysLoginProxy::kServiceName),
+                  std::chrono::milliseconds interval = kDefaultInterval);
+    ~EventReceiver();
+    EventReceiver(const EventReceiver &) = delete;
+    EventReceiver &operator=(const EventReceiver &) = delete;
+
+    void Activate();
+    // Stops at once between rounds; a call in flight ends first. The receiver's thread then
+    // unregisters the client, ignoring failures, so Deactivate waits for that call too, within
+    // the channel's time-out.
+    void Deactivate();
+    bool Active() const { return m_worker.joinable(); }
+
+private:
+    void run(std::stop_token stop);
+    bool runRound(bool registered);
+    bool attempt(const char *what, const std::function<void()> &step) const;
+    // "RegisterEventClient" or "UnregisterEventClient" for this client and the sink.
+    void callSubscription(const char *operationName) const;
+    void pollEvents();
+    void waitForNextRound(std::stop_token stop);
+    void listenForPushedEvents(bool listen);
+    void queuePushedEvent(const QByteArray &message);
+    void dispatch(const QByteArray &message);
+
+    ClientChannel &m_channel;
+    QUuid m_clientId;
+    QString m_clientIdText;  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case
+    NotifyEventSink &m_sink;
+    QString m_serviceName;
+    std::chrono::milliseconds m_interval;
+
+    std::mutex m_pushedLock;  // guards m_pushed
+    std::condition_variable_any m_pushedOrStopped;
+    QList<QByteArray> m_pushed;
+    std::jthread m_worker;
+};

@@ -1,0 +1,58 @@
+#include "RunningSandbox.h"
+
+#include <QMetaObject>
+
+#include <exception>
+
+RunningSandbox::RunningSandbox(const QString &databasePath, const QDateTime &clock)
+    : m_databasePath(databasePath.isEmpty() ? m_folder.filePath(QStringLiteral("zord.db")) : databasePath)
+{
+    m_thread.start();
+    QObject context;
+    context.moveToThread(&m_thread);
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(&context, [&] {
+        context.moveToThread(nullptr);
+        try {
+            start(clock);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }, Qt::BlockingQueuedConnection);
+    if (failure) {
+        m_thread.quit();
+        m_thread.wait();
+        std::rethrow_exception(failure);
+    }
+}
+
+void RunningSandbox::start(const QDateTime &clock)
+{
+    SandboxSettings settings;
+    settings.databasePath = m_databasePath;
+    settings.superTcpPort = settings.tcpPort = settings.httpPort = settings.eventPort = 0;
+    m_server = new SandboxServer(settings);
+    if (clock.isValid()) {
+        m_server->clock().setNow(clock);
+        m_server->advanceClock(0);
+    }
+    m_ports[0] = m_server->superTcpPort();
+    m_ports[1] = m_server->tcpPort();
+    m_ports[2] = m_server->httpPort();
+    m_ports[3] = m_server->eventPort();
+}
+
+RunningSandbox::~RunningSandbox()
+{
+    run([this](SandboxServer &server) {
+        delete &server;
+        m_server = nullptr;
+    });
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void RunningSandbox::run(const std::function<void(SandboxServer &)> &work)
+{
+    QMetaObject::invokeMethod(m_server, [&] { work(*m_server); }, Qt::BlockingQueuedConnection);
+}

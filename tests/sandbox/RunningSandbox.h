@@ -1,0 +1,39 @@
+#pragma once
+// A sandbox server running in this test process on its own thread, on free loopback ports,
+// with a fresh database in a temporary folder (or a given one, to restart on the same state).
+// Its clock starts on a Wednesday at 10:00, inside trading hours, unless told otherwise.
+
+#include "SandboxServer.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+class RunningSandbox {
+public:
+    static QDateTime wednesdayMorning() { return QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC); }
+
+    explicit RunningSandbox(const QString &databasePath = {}, const QDateTime &clock = wednesdayMorning());
+    ~RunningSandbox();
+
+    const QString &databasePath() const { return m_databasePath; }
+    quint16 superTcpPort() const { return m_ports[0]; }
+    quint16 tcpPort() const { return m_ports[1]; }
+    quint16 httpPort() const { return m_ports[2]; }
+    quint16 eventPort() const { return m_ports[3]; }
+
+    // Runs `work` on the server's thread and waits for it.
+    void run(const std::function<void(SandboxServer &)> &work);
+
+private:
+    void start(const QDateTime &clock);
+
+    QTemporaryDir m_folder;
+    QString m_databasePath;
+    QThread m_thread;
+    SandboxServer *m_server = nullptr;
+    quint16 m_ports[4] = {};
+};

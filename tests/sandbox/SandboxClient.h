@@ -1,0 +1,38 @@
+#pragma once
+// The terminal's side of the sandbox tests: the real channels and proxies on one transport,
+// with the calls the tests make most.
+
+#include "ClientDataSet.h"
+#include "RunningSandbox.h"
+#include "ServerLink.h"
+
+#include <QString>
+
+// A channel type of the record and the sandbox port it talks to.
+struct Transport {
+    const char *name;
+    int channelType;
+    quint16 (RunningSandbox::*port)() const;
+};
+inline const Transport kTransports[] = {
+    {"Http", 0, &RunningSandbox::httpPort},
+    {"SuperTcp", 1, &RunningSandbox::superTcpPort},
+    {"Tcp", 2, &RunningSandbox::tcpPort},
+};
+
+class SandboxClient {
+public:
+    SandboxClient(const RunningSandbox &sandbox, const Transport &transport);
+
+    QString guid() const;
+    SysLoginProxy::LoginResult login(const QString &userId, const QString &password, bool simulate = false);
+    SysCommProxy::GetSvrDataByIDResult query(const QString &queryNumber, const Params &params = {});
+    // The table of a query that must succeed.
+    ClientDataSet table(const QString &queryNumber, const Params &params = {});
+    SysCommProxy::GetSvrDataByIDResult save(const QString &queryNumber, const QByteArray &delta);
+
+    ServerLink link;
+};
+
+// One parameter for a query: name, type and value.
+Params MakeParams(std::initializer_list<std::tuple<const char *, FieldType, QVariant>> params);
