@@ -33,6 +33,8 @@ public:
     void advanceClock(qint64 seconds);
     RemoteService &service() { return m_service; }
     const SandboxMarket &market() const { return m_market; }
+    SandboxDatabase &database() { return m_database; }
+    const EventHub &eventHub() const { return m_hub; }
 
     // Settles due orders and runs pending operator commands; the timer calls it every 250 ms.
     void tick();
