@@ -28,7 +28,10 @@ void EventReceiver::Activate()
 {
     if (Active())
         return;
-    m_pushed.clear();
+    {
+        const std::lock_guard lock(m_pushedLock);
+        m_pushed.clear();  // left over from the last activation
+    }
     m_worker = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -48,7 +51,7 @@ void EventReceiver::run(std::stop_token stop)
         registered = runRound(registered);
         waitForNextRound(stop);
     }
-    // Here rather than on the owner's thread, which may be the GUI thread.
+    // Here rather than in Deactivate: the owner may be the GUI thread, which makes no calls itself.
     attempt("unregistration", [this] { callSubscription("UnregisterEventClient"); });
     listenForPushedEvents(false);
 }

@@ -2,6 +2,10 @@
 
 #include "ChannelError.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
 using namespace supertcp;
 
 SuperTcpChannel::SuperTcpChannel(const QUuid &clientId, std::chrono::milliseconds timeout)
@@ -15,6 +19,9 @@ SuperTcpChannel::SuperTcpChannel(const QUuid &clientId, std::chrono::millisecond
             if (m_handshakeDone)
                 processArrivedBytes();
         });
+        m_keepAliveTimer = new QTimer(context());
+        m_keepAliveTimer->setSingleShot(true);
+        QObject::connect(m_keepAliveTimer, &QTimer::timeout, context(), [this] { keepAlive(); });
     });
 }
 
@@ -33,6 +40,16 @@ void SuperTcpChannel::setEventHandler(EventHandler handler)
     runOnChannelThread([&] { m_eventHandler = std::move(handler); });
 }
 
+void SuperTcpChannel::setKeepAlive(std::chrono::milliseconds pingFrequency, std::chrono::milliseconds pingTimeout)
+{
+    runOnChannelThread([&] {
+        m_pingFrequency = pingFrequency;
+        m_pingTimeout = pingTimeout;
+        if (m_keepAliveTimer->isActive())
+            scheduleKeepAlive();
+    });
+}
+
 QUuid SuperTcpChannel::agreedClientId() const
 {
     QUuid agreed;
@@ -42,6 +59,7 @@ QUuid SuperTcpChannel::agreedClientId() const
 
 void SuperTcpChannel::closeConnection()
 {
+    m_keepAliveTimer->stop();
     m_connection->close();
     m_handshakeDone = false;
     m_handshakeBytes.clear();
@@ -72,6 +90,8 @@ void SuperTcpChannel::readHandshake(const QDeadlineTimer &deadline)
         m_reader.append(QByteArrayView(m_handshakeBytes).sliced(kHandshakeSize));
         m_handshakeBytes.clear();
         m_handshakeDone = true;
+        m_lastExchange = m_lastArrival = Clock::now();
+        scheduleKeepAlive();
         return;
     }
 }
@@ -90,7 +110,7 @@ QByteArray SuperTcpChannel::exchange(const QByteArray &request, const QDeadlineT
                 throw ChannelError::network(QStringLiteral("the server refused the request (reason %1)").arg(m_refusals.take(id)));
             if (m_answers.contains(id))
                 return m_answers.take(id);
-            m_reader.append(m_connection->read(deadline));
+            receive(m_connection->read(deadline));
         }
     } catch (const ChannelError &) {
         closeConnection();
@@ -98,9 +118,16 @@ QByteArray SuperTcpChannel::exchange(const QByteArray &request, const QDeadlineT
     }
 }
 
+void SuperTcpChannel::receive(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        m_lastExchange = m_lastArrival = Clock::now();
+    m_reader.append(bytes);
+}
+
 void SuperTcpChannel::processArrivedBytes()
 {
-    m_reader.append(m_connection->readAvailable());
+    receive(m_connection->readAvailable());
     try {
         while (std::optional<Frame> frame = m_reader.takeFrame())
             handleFrame(*frame);
@@ -138,4 +165,36 @@ void SuperTcpChannel::handleFrame(const Frame &frame)
 void SuperTcpChannel::send(const Frame &frame)
 {
     m_connection->socket()->write(frame.toBytes());
+    m_lastExchange = Clock::now();
+}
+
+void SuperTcpChannel::keepAlive()
+{
+    if (!m_handshakeDone || !m_connection->isOpen())
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastArrival >= m_pingTimeout) {
+        dropSilentConnection();
+        return;
+    }
+    if (now - m_lastExchange >= m_pingFrequency)
+        send({Command::Ping, ++m_pingNumber, {}, 0});
+    scheduleKeepAlive();
+}
+
+// For the next ping or the time-out, whichever is due first; traffic meanwhile moves both, so
+// the timer may fire early and look again.
+void SuperTcpChannel::scheduleKeepAlive()
+{
+    const Clock::time_point due = std::min(m_lastExchange + m_pingFrequency, m_lastArrival + m_pingTimeout);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    m_keepAliveTimer->start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+void SuperTcpChannel::dropSilentConnection()
+{
+    send({Command::NoAck, 0, {}, quint8(NoAckReason::Timeout)});
+    // Closing drops what the socket still holds; the refusal goes out first.
+    m_connection->socket()->flush();
+    closeConnection();
 }

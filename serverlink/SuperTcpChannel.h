@@ -4,6 +4,11 @@
 // push packages of its own (negative ids, each an event message) at any time, also between
 // calls: they are acknowledged and handed to the event handler on the channel's thread. The
 // server's pings are answered.
+//
+// Keep-alive: when nothing has gone either way on an open connection for the ping frequency, the
+// channel pings the server, which answers; when nothing at all has come from the server for the
+// ping time-out, the channel refuses with reason "time-out" and closes the connection. The next
+// request opens a new one.
 
 #include "ClientChannel.h"
 #include "SocketConnection.h"
@@ -13,8 +18,11 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+
+class QTimer;
 
 class SuperTcpChannel : public ClientChannel {
 public:
@@ -28,6 +36,8 @@ public:
     void setEventHandler(EventHandler handler);
     // The client identifier the server agreed to in the last handshake.
     QUuid agreedClientId() const;
+    // 60 s and 90 s unless set.
+    void setKeepAlive(std::chrono::milliseconds pingFrequency, std::chrono::milliseconds pingTimeout);
 
 protected:
     QByteArray exchange(const QByteArray &request, const QDeadlineTimer &deadline) override;
@@ -36,9 +46,15 @@ protected:
 private:
     void open(const QDeadlineTimer &deadline);
     void readHandshake(const QDeadlineTimer &deadline);
+    void receive(const QByteArray &bytes);
     void processArrivedBytes();
     void handleFrame(const supertcp::Frame &frame);
     void send(const supertcp::Frame &frame);
+    void keepAlive();
+    void scheduleKeepAlive();
+    void dropSilentConnection();
+
+    using Clock = std::chrono::steady_clock;
 
     std::unique_ptr<SocketConnection> m_connection;  // made on the channel's thread
     QUuid m_clientId;
@@ -51,4 +67,11 @@ private:
     QHash<qint32, QByteArray> m_answers;
     QHash<qint32, quint8> m_refusals;
     QString m_failure;  // of the connection, found while reading between calls
+
+    QTimer *m_keepAliveTimer = nullptr;  // on the channel's thread
+    std::chrono::milliseconds m_pingFrequency = std::chrono::seconds(60);
+    std::chrono::milliseconds m_pingTimeout = std::chrono::seconds(90);
+    Clock::time_point m_lastExchange;  // anything sent or received
+    Clock::time_point m_lastArrival;
+    qint32 m_pingNumber = 0;
 };

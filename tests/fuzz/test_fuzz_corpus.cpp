@@ -3,6 +3,7 @@
 #include "BinMessageFuzzEntry.h"
 #include "DataPacketFuzzEntry.h"
 #include "DescriptionFuzzEntry.h"
+#include "EventsDataFuzzEntry.h"
 #include "FormulaFuzzEntry.h"
 #include "SysInfoFuzzEntry.h"
 
@@ -65,6 +66,14 @@ protected:
     }
 };
 
+class EventsDataCorpusTest : public CorpusTest {
+protected:
+    EventsDataCorpusTest()
+        : CorpusTest(ZOR_EVENTSDATA_CORPUS)
+    {
+    }
+};
+
 class FormulaCorpusTest : public CorpusTest {
 protected:
     FormulaCorpusTest()
@@ -97,6 +106,12 @@ TEST_F(BinMessageCorpusTest, EverySeedThatReadsIsWrittenTheSame)
 {
     for (const auto &[name, bytes] : m_seeds)
         EXPECT_TRUE(FuzzBinMessage(data(bytes), std::size_t(bytes.size()))) << name;
+}
+
+TEST_F(EventsDataCorpusTest, EverySeedSplitsAndEveryEventThatReadsIsWrittenTheSame)
+{
+    for (const auto &[name, bytes] : m_seeds)
+        EXPECT_TRUE(FuzzEventsData(data(bytes), std::size_t(bytes.size()))) << name;
 }
 
 TEST_F(FormulaCorpusTest, EverySeedIsRefusedOrRunsWithinTheSeries)

@@ -2,7 +2,8 @@
 // the subcommands that reach it through its database.
 
 #include "EventReceiver.h"
-#include "NotifyEvent.h"
+#include "RecordingSink.h"
+#include "RemoteCall.h"
 #include "HttpChannel.h"
 #include "SandboxClient.h"
 #include "SandboxSeed.h"
@@ -15,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -53,34 +52,26 @@ private:
     quint16 m_httpPort = 0;
 };
 
-class LastEventSink : public NotifyEventSink {
-public:
-    void OnSendMessage(const QString &, const QString &aMessage, const QString &aType, const QVariant &) override
-    {
-        record(aType + QLatin1Char('/') + aMessage);
+// The receiver registers on its own thread; a poll of our own fails until it has.
+void WaitUntilRegistered(quint16 httpPort, const QUuid &client)
+{
+    HttpChannel probe;
+    probe.setTargetUrl(ServerAddress(QStringLiteral("127.0.0.1"), httpPort));
+    const RemoteCall poll(client, QStringLiteral("SysLogin"), QStringLiteral("GetEventsData"));
+    const QDeadlineTimer deadline(10s);
+    while (!deadline.hasExpired()) {
+        try {
+            poll.dispatch(probe, poll.startRequest({client.toString(QUuid::WithBraces).toUpper()}), [](BinMessageReader &answer) {
+                answer.readInt32();
+                answer.readBinary();
+            });
+            return;
+        } catch (const std::exception &) {
+            QThread::msleep(20);
+        }
     }
-    void OnShutDown(const QString &aClientID, const QString &) override { record(QStringLiteral("shutdown/") + aClientID); }
-    void OnTickerBroad(const QString &, const QString &, const QString &, const QVariant &, const QVariant &) override {}
-
-    QStringList waitFor(qsizetype count)
-    {
-        std::unique_lock lock(m_lock);
-        m_arrived.wait_for(lock, 10s, [&] { return m_events.size() >= count; });
-        return m_events;
-    }
-
-private:
-    void record(const QString &event)
-    {
-        std::lock_guard lock(m_lock);
-        m_events.append(event);
-        m_arrived.notify_all();
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_arrived;
-    QStringList m_events;
-};
+    ADD_FAILURE() << "the receiver did not register";
+}
 
 QStringList FreePortArguments(const QString &database)
 {
@@ -106,15 +97,19 @@ TEST(ZordProgram, OperatorCommandsReachTheRunningServer)
 
     HttpChannel events;
     events.setTargetUrl(ServerAddress(QStringLiteral("127.0.0.1"), zord.httpPort()));
-    LastEventSink sink;
+    RecordingSink sink;
     EventReceiver receiver(events, link.clientId(), sink, QStringLiteral("SysLogin"), 100ms);
     receiver.Activate();
-    QThread::msleep(500);  // the receiver registers on its own thread
+    WaitUntilRegistered(zord.httpPort(), link.clientId());
 
     EXPECT_EQ(RunTool("zord", {"broadcast", "--db", database, "停电通知", "今晚维护"}).exitCode, 0);
     EXPECT_EQ(RunTool("zord", {"clock", "--db", database, "120"}).exitCode, 0);
     EXPECT_EQ(RunTool("zord", {"shutdown", "--db", database}).exitCode, 0);
-    EXPECT_EQ(sink.waitFor(3), (QStringList{"WM_NOTICE/系统广播", "WM_BILL_OVER/订单已结算", "shutdown/*"}));
+    QStringList received;
+    for (const RecordingSink::Event &event : sink.waitFor(3))
+        received.append(event.name + QLatin1Char('/') + event.clientId + QLatin1Char('/') + event.type);
+    const QString terminal = link.clientId().toString(QUuid::WithBraces).toUpper();
+    EXPECT_EQ(received, (QStringList{"OnSendMessage/*/WM_NOTICE", "OnSendMessage/" + terminal + "/WM_BILL_OVER", "OnShutDown/*/"}));
 }
 
 TEST(ZordProgram, BadUseEndsWithAMessageAndExitCode1)

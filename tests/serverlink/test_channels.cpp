@@ -11,6 +11,8 @@
 #include "SuperTcpFraming.h"
 #include "TcpChannel.h"
 
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QSemaphore>
 #include <QTcpServer>
 
@@ -193,11 +195,20 @@ TEST(HttpChannel, GarbageAndErrorsWithoutMessageAreNetworkErrors)
     }
 }
 
-// SuperTCP: answers the handshake with `agreed`, then acknowledges each package and answers it,
-// pinging the client first.
-LoopbackServer::Script superTcpScript(const QUuid &agreed)
+// Acknowledges a package and answers it, pinging the client first.
+QByteArray answerPackage(const supertcp::Frame &frame)
 {
-    return [agreed](const QByteArray &received) -> std::optional<LoopbackServer::Reply> {
+    if (frame.command != supertcp::Command::Package)
+        return {};
+    return supertcp::Frame::ack(frame.id).toBytes() + supertcp::Frame{supertcp::Command::Ping, 77, {}, 0}.toBytes()
+         + supertcp::Frame::package(frame.id, kAnswer + QByteArray::number(frame.id)).toBytes();
+}
+
+// SuperTCP: answers the handshake with `agreed`, then each whole frame of the client with what
+// `answer` makes of it.
+LoopbackServer::Script superTcpScript(const QUuid &agreed, std::function<QByteArray(const supertcp::Frame &)> answer = answerPackage)
+{
+    return [agreed, answer](const QByteArray &received) -> std::optional<LoopbackServer::Reply> {
         if (received.startsWith("ERSC10")) {
             if (received.size() < supertcp::kHandshakeSize)
                 return std::nullopt;
@@ -208,13 +219,7 @@ LoopbackServer::Script superTcpScript(const QUuid &agreed)
         const std::optional<supertcp::Frame> frame = reader.takeFrame();
         if (!frame)
             return std::nullopt;
-        const qsizetype consumed = frame->toBytes().size();
-        if (frame->command != supertcp::Command::Package)
-            return LoopbackServer::Reply{consumed, {}, false};
-        return LoopbackServer::Reply{consumed,
-                                     supertcp::Frame::ack(frame->id).toBytes() + supertcp::Frame{supertcp::Command::Ping, 77, {}, 0}.toBytes()
-                                         + supertcp::Frame::package(frame->id, kAnswer + QByteArray::number(frame->id)).toBytes(),
-                                     false};
+        return LoopbackServer::Reply{frame->toBytes().size(), answer(*frame), false};
     };
 }
 
@@ -251,6 +256,82 @@ TEST(SuperTcpChannel, WrongHandshakeAndGarbageAreNetworkErrors)
         channel.setAddress(QStringLiteral("127.0.0.1"), server.port());
         EXPECT_TRUE(errorOf(channel, "request").startsWith(QStringLiteral("网络异常"))) << errorOf(channel, "request").toStdString();
     }
+}
+
+// Answers requests and keeps the client's other frames; answers its pings only when asked to.
+class KeepAliveServer {
+public:
+    explicit KeepAliveServer(bool answersPings)
+        : m_server(superTcpScript(QUuid(), [this, answersPings](const supertcp::Frame &frame) {
+            keep(frame);
+            const bool pong = answersPings && frame.command == supertcp::Command::Ping;
+            return pong ? supertcp::Frame{supertcp::Command::Pong, frame.id, {}, 0}.toBytes() : answerPackage(frame);
+        }))
+    {
+    }
+
+    quint16 port() const { return m_server.port(); }
+    int connectionCount() const { return m_server.connectionCount(); }
+    QList<supertcp::Frame> framesOf(supertcp::Command command) const
+    {
+        QMutexLocker lock(&m_lock);
+        QList<supertcp::Frame> frames;
+        std::copy_if(m_frames.begin(), m_frames.end(), std::back_inserter(frames),
+                     [command](const supertcp::Frame &frame) { return frame.command == command; });
+        return frames;
+    }
+    // Waits until the client has sent `count` frames of `command`.
+    bool waitFor(supertcp::Command command, int count) const
+    {
+        const QDeadlineTimer deadline(10s);
+        while (framesOf(command).size() < count && !deadline.hasExpired())
+            QThread::msleep(10);
+        return framesOf(command).size() >= count;
+    }
+
+private:
+    void keep(const supertcp::Frame &frame)
+    {
+        QMutexLocker lock(&m_lock);
+        m_frames.append(frame);
+    }
+
+    mutable QMutex m_lock;
+    QList<supertcp::Frame> m_frames;
+    LoopbackServer m_server;  // last: its script uses the members above
+};
+
+std::unique_ptr<SuperTcpChannel> keptAliveChannelTo(quint16 port)
+{
+    auto channel = std::make_unique<SuperTcpChannel>(QUuid(), 5s);
+    channel->setKeepAlive(200ms, 500ms);
+    channel->setAddress(QStringLiteral("127.0.0.1"), port);
+    return channel;
+}
+
+TEST(SuperTcpChannelKeepAlive, PingsAnIdleServerAndKeepsTheConnectionWhileItAnswers)
+{
+    KeepAliveServer server(true);
+    auto channel = keptAliveChannelTo(server.port());
+    EXPECT_EQ(channel->Dispatch("first"), kAnswer + "1");
+    // Idle for longer than the time-out, but the server answers every ping.
+    ASSERT_TRUE(server.waitFor(supertcp::Command::Ping, 4));
+    EXPECT_TRUE(server.framesOf(supertcp::Command::NoAck).isEmpty());
+    EXPECT_EQ(channel->Dispatch("second"), kAnswer + "2");
+    EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST(SuperTcpChannelKeepAlive, GivesUpASilentServerAndConnectsAgainForTheNextRequest)
+{
+    KeepAliveServer server(false);
+    auto channel = keptAliveChannelTo(server.port());
+    EXPECT_EQ(channel->Dispatch("first"), kAnswer + "1");
+    ASSERT_TRUE(server.waitFor(supertcp::Command::NoAck, 1));
+    // Id 0, reason 1: a time-out.
+    EXPECT_EQ(server.framesOf(supertcp::Command::NoAck).first(), (supertcp::Frame{supertcp::Command::NoAck, 0, {}, 1}));
+    EXPECT_FALSE(server.framesOf(supertcp::Command::Ping).isEmpty());
+    EXPECT_EQ(channel->Dispatch("second"), kAnswer + "2");
+    EXPECT_EQ(server.connectionCount(), 2);
 }
 
 }  // namespace
