@@ -113,6 +113,10 @@ public:
     // AutoInc fields of inserted records take this table's next numbers.
     void ApplyDelta(const QByteArray &delta, const QString &keyFields = {});
 
+    // The name logs and messages use for the dataset ("CDSBill").
+    const QString &Name() const { return m_name; }
+    void SetName(const QString &name) { m_name = name; }
+
     ::Params &Params() { return m_params; }
     const ::Params &Params() const { return m_params; }
 
@@ -147,6 +151,7 @@ private:
     RecordStore m_records;
     TableProperties m_table;
     ::Params m_params;
+    QString m_name;
 
     QList<qsizetype> m_view;  // physical positions of the records shown, in index order
     qsizetype m_current = -1;

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-RunningSandbox::RunningSandbox(const QString &databasePath, const QDateTime &clock)
+RunningSandbox::RunningSandbox(const QString &databasePath, const QDateTime &clock, const SandboxPorts &ports)
     : m_databasePath(databasePath.isEmpty() ? m_folder.filePath(QStringLiteral("zord.db")) : databasePath)
 {
     m_thread.start();
@@ -14,7 +14,7 @@ RunningSandbox::RunningSandbox(const QString &databasePath, const QDateTime &clo
     QMetaObject::invokeMethod(&context, [&] {
         context.moveToThread(nullptr);
         try {
-            start(clock);
+            start(clock, ports);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -26,11 +26,14 @@ RunningSandbox::RunningSandbox(const QString &databasePath, const QDateTime &clo
     }
 }
 
-void RunningSandbox::start(const QDateTime &clock)
+void RunningSandbox::start(const QDateTime &clock, const SandboxPorts &ports)
 {
     SandboxSettings settings;
     settings.databasePath = m_databasePath;
-    settings.superTcpPort = settings.tcpPort = settings.httpPort = settings.eventPort = 0;
+    settings.superTcpPort = ports.superTcp;
+    settings.tcpPort = ports.tcp;
+    settings.httpPort = ports.http;
+    settings.eventPort = ports.events;
     m_server = new SandboxServer(settings);
     if (clock.isValid()) {
         m_server->clock().setNow(clock);

@@ -12,11 +12,19 @@
 #include <functional>
 #include <memory>
 
+// 0: a free one.
+struct SandboxPorts {
+    quint16 superTcp = 0;
+    quint16 tcp = 0;
+    quint16 http = 0;
+    quint16 events = 0;
+};
+
 class RunningSandbox {
 public:
     static QDateTime wednesdayMorning() { return QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC); }
 
-    explicit RunningSandbox(const QString &databasePath = {}, const QDateTime &clock = wednesdayMorning());
+    explicit RunningSandbox(const QString &databasePath = {}, const QDateTime &clock = wednesdayMorning(), const SandboxPorts &ports = SandboxPorts());
     ~RunningSandbox();
 
     const QString &databasePath() const { return m_databasePath; }
@@ -24,12 +32,13 @@ public:
     quint16 tcpPort() const { return m_ports[1]; }
     quint16 httpPort() const { return m_ports[2]; }
     quint16 eventPort() const { return m_ports[3]; }
+    SandboxPorts ports() const { return {m_ports[0], m_ports[1], m_ports[2], m_ports[3]}; }
 
     // Runs `work` on the server's thread and waits for it.
     void run(const std::function<void(SandboxServer &)> &work);
 
 private:
-    void start(const QDateTime &clock);
+    void start(const QDateTime &clock, const SandboxPorts &ports);
 
     QTemporaryDir m_folder;
     QString m_databasePath;

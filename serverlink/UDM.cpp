@@ -1,0 +1,325 @@
+#include "UDM.h"
+
+#include "Installation.h"
+#include "ParamList.h"
+#include "RunLog.h"
+#include "ULanguage.h"
+#include "USession.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QVariant nullVariant()
+{
+    return QVariant::fromValue(nullptr);
+}
+
+bool isNull(const QVariant &value)
+{
+    return !value.isValid() || value.metaType() == QMetaType::fromType<std::nullptr_t>();
+}
+
+}  // namespace
+
+TDM::TDM()
+    : endProcess([] { std::_Exit(0); })
+{
+    SessionAlive = 0;
+    nameDataSets();
+    CDSBill.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
+    tmrsetBill.setInterval(1000);
+    connect(&tmrsetBill, &QTimer::timeout, this, &TDM::tmrsetBillTimer);
+    tmrTime.setInterval(1000);
+    connect(&tmrTime, &QTimer::timeout, this, &TDM::tmrTimeTimer);
+}
+
+TDM::~TDM()
+{
+    try {
+        TReConnect.request_stop();
+        if (TReConnect.joinable())
+            TReConnect.join();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TDM.DataModuleDestroy  ReConnect ") + textOf(error));
+    }
+    try {
+        tmrTime.stop();
+        UnRegTicker();
+        logout();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TDM.DataModuleDestroy try 2") + textOf(error));
+    }
+}
+
+void TDM::nameDataSets()
+{
+    const std::pair<ClientDataSet *, const char *> names[] = {
+        {&CDSsysconf, "CDSsysconf"}, {&CDSFreamDate, "CDSFreamDate"}, {&CDSProduct, "CDSProduct"},
+        {&CDStransInfo, "CDStransInfo"}, {&CDSguide, "CDSguide"}, {&CDSPathner, "CDSPathner"}, {&CDSBill, "CDSBill"},
+        {&CDSsetbill, "CDSsetbill"}, {&CDSmsg, "CDSmsg"}, {&CDShisTick, "CDShisTick"}, {&CDSUersInfo, "CDSUersInfo"},
+    };
+    for (const auto &[dataSet, name] : names)
+        dataSet->SetName(QString::fromLatin1(name));
+}
+
+QString TDM::terminalGuid() const
+{
+    return link.clientId().toString(QUuid::WithBraces).toUpper();
+}
+
+void TDM::startOnOwnThread(QTimer &timer)
+{
+    QMetaObject::invokeMethod(&timer, qOverload<>(&QTimer::start), Qt::AutoConnection);
+}
+
+// ---------------------------------------------------------------- queries
+
+SysCommProxy::GetSvrDataByIDResult TDM::callGetSvrDataByID(ClientDataSet &DS, const QString &ID)
+{
+    DS.Close();
+    const QVariant params = DS.Params().IsEmpty() ? nullVariant() : PackParamList(DS.Params());
+    return link.sysComm().GetSvrDataByID(terminalGuid(), ID, params);
+}
+
+void TDM::getData(ClientDataSet &DS, const QString &ID)
+{
+    QMutexLocker locker(&queryLock);
+    const QString name = DS.Name();
+    try {
+        const SysCommProxy::GetSvrDataByIDResult result = callGetSvrDataByID(DS, ID);
+        if (!result.Result)
+            checkNetError(QStringLiteral(" TDM.getData: ") + name + QLatin1Char(' ') + ID + QStringLiteral("  ") + result.ErrMsg);
+        else if (!isNull(result.ADataList))
+            DS.SetData(result.ADataList.toByteArray());
+    } catch (const std::exception &error) {
+        checkNetError(textOf(error));
+        WriteLog(QStringLiteral("TDM.getdata: ") + name + QLatin1Char(' ') + ID + textOf(error));
+    }
+    DS.Params().Clear();
+}
+
+bool TDM::gethisData_F(ClientDataSet &DS, const QString &ID)
+{
+    QMutexLocker locker(&queryLock);
+    bool ok = false;
+    try {
+        const SysCommProxy::GetSvrDataByIDResult result = callGetSvrDataByID(DS, ID);
+        if (result.Result) {
+            DS.SetData(isNull(result.ADataList) ? QByteArray() : result.ADataList.toByteArray());
+            ok = true;
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TDM.gethisData_F ") + textOf(error));
+    }
+    DS.Params().Clear();
+    return ok;
+}
+
+void TDM::saveData(ClientDataSet &DS, const QString &ID)
+{
+    QMutexLocker locker(&queryLock);
+    try {
+        const SysCommProxy::GetSvrDataByIDResult result = link.sysComm().GetSvrDataByID(SessionGuid, ID, DS.Delta());
+        emit infoMessage(result.Result ? LanguageText(1003) : result.ErrMsg);
+    } catch (const std::exception &error) {
+        emit infoMessage(ID + QLatin1Char(':') + textOf(error));
+    }
+}
+
+void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID)
+{
+    try {
+        ClientChannel *channel = link.ActiveChannel();
+        if (channel && channel->Busy()) {
+            QThread::msleep(500);
+            if (channel->Busy()) {
+                DS.SetData(BillTemplate);
+                emit errorMessage(LanguageText(1005) + QStringLiteral("Error code 1001"));
+                return;
+            }
+        }
+        const QByteArray delta = DS.Delta();
+        DS.SetData(BillTemplate);
+        link.sysCommAsync().InvokeGetSvrDataByID(SessionGuid, ID, delta);
+        startOnOwnThread(tmrsetBill);
+    } catch (const std::exception &error) {
+        DS.SetData(BillTemplate);
+        emit errorMessage(LanguageText(1005) + textOf(error));
+        checkNetError(textOf(error));
+        WriteLog(QStringLiteral("TDM.saveDataP_asyc") + textOf(error));
+    }
+}
+
+void TDM::tmrsetBillTimer()
+{
+    bool accepted = false;
+    try {
+        if (!link.sysCommAsync().AnswerReceived())
+            return;
+        const SysCommProxy::GetSvrDataByIDResult result = link.sysCommAsync().RetrieveGetSvrDataByID();
+        if (result.Result) {
+            accepted = true;
+            CDSBill.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
+            getData(CDSBill, QStringLiteral("888801"));
+            GetCustBill();
+            if (ShowOrderDialog)
+                emit infoMessage(LanguageText(1006));
+        } else {
+            emit errorMessage(LanguageText(1005) + result.ErrMsg);
+            checkNetError(result.ErrMsg);
+        }
+        tmrsetBill.stop();
+    } catch (const std::exception &error) {
+        tmrsetBill.stop();
+        emit errorMessage(LanguageText(1005) + textOf(error));
+        checkNetError(textOf(error));
+        WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + textOf(error));
+        if (accepted && ShowOrderDialog)
+            emit infoMessage(LanguageText(1006));
+    }
+}
+
+void TDM::GetCustBill()
+{
+    try {
+        getData(CDSUersInfo, QStringLiteral("888Q03"));
+        if (CDSUersInfo.Active() && !CDSUersInfo.IsEmpty()) {
+            AccountBalance = CDSUersInfo.FieldByName(QStringLiteral("balance")).AsFloat();
+            BonusBalance = CDSUersInfo.FieldByName(QStringLiteral("zsbalance")).AsFloat();
+        }
+        emit accountChanged();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral(" TDM.GetCustBill异常") + textOf(error));
+    }
+}
+
+QStringList TDM::getHistickData_Th(const QString &symbol, qint64 start, qint64 end)
+{
+    QStringList lines;
+    const auto setParams = [&] {
+        CDShisTick.Params().Clear();
+        CDShisTick.Params().CreateParam(FieldType::Largeint, QStringLiteral("dtStart")).value = start;
+        CDShisTick.Params().CreateParam(FieldType::Largeint, QStringLiteral("dtEnd")).value = end;
+        CDShisTick.Params().CreateParam(FieldType::String, QStringLiteral("dsymbol")).value = symbol;
+    };
+    try {
+        setParams();
+        if (!gethisData_F(CDShisTick, QStringLiteral("888Q05"))) {
+            QThread::msleep(500);
+            setParams();
+            gethisData_F(CDShisTick, QStringLiteral("888Q05"));
+        }
+        if (CDShisTick.Active() && !CDShisTick.IsEmpty() && CDShisTick.FieldCount() >= 2) {
+            for (CDShisTick.First(); !CDShisTick.Eof(); CDShisTick.Next())
+                lines.append(CDShisTick.FieldByName(QStringLiteral("time")).AsString() + QLatin1Char('=')
+                             + CDShisTick.Fields(1).AsString());
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TDM.getHistickData_Th  888Q05") + textOf(error));
+    }
+    return lines;
+}
+
+QString TDM::getCurrticker()
+{
+    QMutexLocker locker(&queryLock);
+    try {
+        const SysCommProxy::GetSvrDataByIDResult result =
+            link.sysComm().GetSvrDataByID(terminalGuid(), QStringLiteral("888TCT"), nullVariant());
+        if (!result.Result) {
+            checkNetError(QStringLiteral(" TDM.getCurrticker: 888TCT  ") + result.ErrMsg);
+            return {};
+        }
+        return isNull(result.ADataList) ? QString() : result.ADataList.toString();
+    } catch (const std::exception &error) {
+        checkNetError(textOf(error));
+        return {};
+    }
+}
+
+void TDM::FillProductTicks()
+{
+    QHash<QString, QString> prices;
+    for (const QString &pair : getCurrticker().split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts))
+        prices.insert(pair.section(QLatin1Char('='), 0, 0).toUpper(), pair.section(QLatin1Char('='), 1));
+    try {
+        for (CDSProduct.First(); !CDSProduct.Eof(); CDSProduct.Next()) {
+            CDSProduct.Edit();
+            const QString symbol = CDSProduct.FieldByName(QStringLiteral("Dsymbol")).AsString().toUpper();
+            CDSProduct.FieldByName(QStringLiteral("tick")).SetValue(prices.value(symbol, QStringLiteral("0")));
+            CDSProduct.Post();
+        }
+        CDSProduct.MergeChangeLog();
+    } catch (const std::exception &) {
+        // A product table without the fields keeps what it has.
+    }
+}
+
+void TDM::GetBroMsg()
+{
+    try {
+        QMutexLocker locker(&broadcastLock);
+        CDSmsg.Params().Clear();
+        CDSmsg.Params().CreateParam(FieldType::String, QStringLiteral("SetActive"));
+        getData(CDSmsg, QStringLiteral("100312"));
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("GetBroMsg:") + textOf(error));
+    }
+    CDSmsg.Params().Clear();
+}
+
+bool TDM::EnsureSetBill()
+{
+    try {
+        if (!CDSsetbill.Active()) {
+            getData(CDSsetbill, QStringLiteral("888800"));
+            BillTemplate = CDSsetbill.Data();
+        }
+        return CDSsetbill.Active();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TDM::GetBaseData()
+{
+    try {
+        RegTicker();
+        if (!GetServerTime())
+            emit serverClockUnreadable();
+        startOnOwnThread(tmrTime);
+        getData(CDSsysconf, QStringLiteral("100304"));
+        getData(CDSFreamDate, QStringLiteral("100204"));
+        getData(CDSProduct, QStringLiteral("100214"));
+        CDSguide.Params().CreateParam(FieldType::DateTime, QStringLiteral("custid")).value = int(CustID);
+        getData(CDSguide, QStringLiteral("100221"));
+        CDSPathner.Params().CreateParam(FieldType::Integer, QStringLiteral("custid")).value = int(CustID);
+        CDSPathner.Params().CreateParam(FieldType::String, QStringLiteral("custdesk")).value = int(CustID);
+        getData(CDSPathner, QStringLiteral("100222"));
+        if (CDSProduct.Active()) {
+            CDSProduct.SetIndexFieldNames(QStringLiteral("ord"));
+            ProductSnapshot = CDSProduct.Data();
+        }
+        getData(CDSBill, QStringLiteral("888801"));
+        getData(CDSsetbill, QStringLiteral("888800"));
+        BillTemplate = CDSsetbill.Data();
+        FillProductTicks();
+        CDStransInfo.SetData(CDSProduct.Data());
+        if (CDStransInfo.Active())
+            CDStransInfo.SetIndexFieldNames(QStringLiteral("ord"));
+        GetBroMsg();
+        return CDSsysconf.Active() && CDSFreamDate.Active() && CDSProduct.Active() && CDSBill.Active() && CDSsetbill.Active();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TDM.GetBaseData") + textOf(error));
+        return false;
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The data module: the terminal's link to the trading server. It owns the channels and proxies,
+// the shared datasets and the numbered queries that fill them, the session (login, relogin,
+// logout, the server clock, the reconnect thread) and the handlers of the server's events.
+//
+// It lives on the GUI thread, where its timers run. Queries may be made from any thread: the
+// synchronous ones take the query lock, the asynchronous save and the clock reads look at the
+// channel's busy state instead. A dataset is filled on whichever thread asks; windows read the
+// shared ones on the GUI thread after the filling thread has handed over (the login thread's
+// base load, for one, completes before the main window reads its datasets). What a window must
+// show or say goes out as a signal, queued to the GUI thread when it comes from elsewhere.
+//
+// The broadcast dataset is the exception: server events append to it on the event thread, so
+// its readers take BroadcastLock().
+
+#include "ClientDataSet.h"
+#include "EventReceiver.h"
+#include "NotifyEvent.h"
+#include "ServerLink.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class TDM : public QObject, public NotifyEventSink {
+    Q_OBJECT
+
+public:
+    TDM();
+    ~TDM() override;
+
+    ServerLink &Link() { return link; }
+
+    // ---- shared datasets ----
+    ClientDataSet CDSsysconf;    // "100304": system parameters
+    ClientDataSet CDSFreamDate;  // "100204": order periods
+    ClientDataSet CDSProduct;    // "100214": products, with the current prices in "tick"
+    ClientDataSet CDStransInfo;  // a copy of the products after the base load
+    ClientDataSet CDSguide;      // "100221": the customers under this login
+    ClientDataSet CDSPathner;    // "100222": partners
+    ClientDataSet CDSBill;       // "888801": open orders
+    ClientDataSet CDSsetbill;    // "888800": the order table the order window appends to
+    ClientDataSet CDSmsg;        // "100312": broadcasts; read under BroadcastLock()
+    ClientDataSet CDShisTick;    // "888Q05": tick history
+    ClientDataSet CDSUersInfo;   // "100215" / "888Q03": the account the main window shows
+
+    QByteArray BillTemplate;     // CDSsetbill's empty table, taken after it was loaded
+    QByteArray ProductSnapshot;  // CDSProduct's data after the base load
+    std::atomic<double> AccountBalance = 0;
+    std::atomic<double> BonusBalance = 0;
+    // Custom.ini [dzdialog] "setbill": tell the user when an order was accepted.
+    std::atomic_bool ShowOrderDialog = true;
+
+    QMutex &BroadcastLock() { return broadcastLock; }
+
+    // ---- queries ----
+    void getData(ClientDataSet &DS, const QString &ID);
+    bool gethisData_F(ClientDataSet &DS, const QString &ID);
+    void saveData(ClientDataSet &DS, const QString &ID);
+    void saveDataP_asyc(ClientDataSet &DS, const QString &ID);
+    void GetCustBill();
+    // "time=price" lines of one product between two server-clock seconds.
+    QStringList getHistickData_Th(const QString &symbol, qint64 start, qint64 end);
+    QString getCurrticker();
+    void FillProductTicks();
+    void GetBroMsg();
+    bool EnsureSetBill();
+    bool GetBaseData();
+
+    // ---- session ----
+    struct LoginOutcome {
+        bool ok = false;
+        QString message;
+    };
+    // The login thread's work: choose the channel, log in, check the account kind, load the base
+    // data. `progress` receives the texts to show meanwhile (on the calling thread).
+    LoginOutcome login(const QString &userId, const QString &password, bool simulate,
+                       const std::function<void(const QString &)> &progress);
+    // Throws what the call throws.
+    bool GetServerTime();
+    void SyncServerTime();
+    void logout();
+    void LogOutQuiet();
+    bool relogin();
+    void checkNetError(const QString &text);
+    // Starts `TReConnect`, which logs in again whenever the session is lost.
+    void StartReConnect();
+
+    // ---- server events ----
+    void RegTicker();
+    void UnRegTicker();
+    void OnSendMessage(const QString &aClientID, const QString &aMessage, const QString &aType, const QVariant &Adata) override;
+    void OnShutDown(const QString &aClientID, const QString &aReason) override;
+    void OnTickerBroad(const QString &AClientID, const QString &ASymbol, const QString &ATime, const QVariant &AData,
+                       const QVariant &AData2) override;
+
+    // How the process ends when the server orders it; tests replace it.
+    std::function<void()> endProcess;
+
+signals:
+    void infoMessage(const QString &text);
+    void errorMessage(const QString &text);
+    // Open orders and balances were reloaded.
+    void accountChanged();
+    // New broadcast rows are in CDSmsg (the main window's message 2027).
+    void broadcastsArrived();
+    void clockTicked(const QDateTime &clock);
+    // The server clock could not be read after a login: the terminal ends.
+    void serverClockUnreadable();
+
+private:
+    void nameDataSets();
+    void tmrsetBillTimer();
+    void tmrTimeTimer();
+    void startOnOwnThread(QTimer &timer);
+    SysCommProxy::GetSvrDataByIDResult callGetSvrDataByID(ClientDataSet &DS, const QString &ID);
+    bool readServerClock();
+    void reloadAccountAfterSettlement();
+    void appendBroadcasts(const QByteArray &rows);
+    void runReConnect(std::stop_token stop);
+    QString terminalGuid() const;
+
+    ServerLink link;
+    QMutex queryLock;
+    QMutex broadcastLock;
+    QTimer tmrsetBill;
+    QTimer tmrTime;
+    std::unique_ptr<EventReceiver> EventRe1;
+    std::jthread TReConnect;
+};

@@ -1,0 +1,186 @@
+// The data module's session: login, the server clock, logout, relogin and the reconnect thread.
+
+#include "UDM.h"
+
+#include "ChannelError.h"
+#include "Installation.h"
+#include "RunLog.h"
+#include "SysInfo.h"
+#include "ULanguage.h"
+#include "USession.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// The wire gives the server's wall clock as a local time; keep its digits.
+QDateTime wallClock(const QDateTime &onTheWire)
+{
+    return QDateTime(onTheWire.date(), onTheWire.time(), Qt::UTC);
+}
+
+// Account kinds the terminal refuses for the kind of login asked for.
+bool isKindMismatch(int itype, int iusertype, bool simulate)
+{
+    return (itype == 0 && iusertype == 2 && !simulate) || (itype == 1 && iusertype == 2 && simulate);
+}
+
+}  // namespace
+
+TDM::LoginOutcome TDM::login(const QString &userId, const QString &password, bool simulate,
+                             const std::function<void(const QString &)> &progress)
+{
+    QString step;
+    try {
+        const ServerEntry entry = ServerEntryFor(SysInfo);
+        link.setchannel(SysInfo.channelType, entry.port, entry.eventPort, entry.host);
+        const QString hash = HashPassword(password);
+        progress(LanguageText(2020));
+        SysLoginProxy::LoginResult reply;
+        try {
+            reply = link.sysLogin().Login(userId, hash, entry.port, simulate, 1);
+        } catch (const std::exception &error) {
+            WriteLog(QStringLiteral("Tlogin.login") + textOf(error));
+            return {false, LanguageText(2022) + textOf(error)};
+        }
+        if (!reply.Result)
+            return {false, LanguageText(2021) + reply.AErrMsg};
+        SessionGuid = terminalGuid();
+        if (reply.AData.metaType() != QMetaType::fromType<QByteArray>() || reply.AData.toByteArray().isEmpty())
+            return {false, LanguageText(2024)};
+
+        step = QStringLiteral(" reading the reply ");
+        ClientDataSet account;
+        account.SetData(reply.AData.toByteArray());
+        CustID = account.FieldByName(QStringLiteral("custid")).AsInteger();
+        const int itype = account.FieldByName(QStringLiteral("itype")).AsInteger();
+        const int iusertype = account.FieldByName(QStringLiteral("iusertype")).AsInteger();
+        if (isKindMismatch(itype, iusertype, simulate)) {
+            SessionAlive = 1;
+            logout();
+            SessionAlive = 0;
+            return {false, LanguageText(2023)};
+        }
+        LoginPasswordHash = hash;
+        LoginPort = entry.port;
+        SessionGuid = terminalGuid();
+        LoginSimulate = simulate ? 1 : 0;
+        SessionAlive = 1;
+
+        step = QStringLiteral(" loading the base data ");
+        const bool loaded = GetBaseData();
+        return {loaded, loaded ? QString() : LanguageText(2025)};
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("Tlogin.login") + step + textOf(error));
+        return {false, textOf(error)};
+    }
+}
+
+bool TDM::readServerClock()
+{
+    const SysCommProxy::GetDateTimeExtResult clock = link.sysComm().GetDateTimeExt(SessionGuid);
+    if (clock.Result)
+        SetServerTime(wallClock(clock.ADateTime));
+    return clock.Result;
+}
+
+bool TDM::GetServerTime()
+{
+    if (!readServerClock() && !readServerClock())
+        return false;
+    SetClockTime(ServerTime());
+    return true;
+}
+
+void TDM::SyncServerTime()
+{
+    try {
+        ClientChannel *channel = link.ActiveChannel();
+        if (!channel || channel->Busy())
+            return;
+        GetServerTime();
+    } catch (const std::exception &) {
+        // The next resynchronisation tries again.
+    }
+}
+
+void TDM::tmrTimeTimer()
+{
+    AdvanceSessionClocks(1);
+    emit clockTicked(ClockTime());
+}
+
+void TDM::logout()
+{
+    if (SessionAlive != 1)
+        return;
+    try {
+        if (link.ActiveChannel() == &link.SuperTCPCh)
+            link.SuperTCPCh.Disconnect();
+        SessionAlive = 0;
+        link.sysLogin().LogOut(SessionGuid);
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TDM.logout ") + textOf(error));
+    }
+}
+
+void TDM::LogOutQuiet()
+{
+    SessionAlive = 0;
+    try {
+        link.sysLogin().LogOut(SessionGuid);
+    } catch (const std::exception &) {
+        // Quiet: the server may be gone.
+    }
+}
+
+bool TDM::relogin()
+{
+    try {
+        return link.sysLogin().Login(QString::number(CustID), LoginPasswordHash, LoginPort, LoginSimulate != 0, 1).Result;
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("Tlogin.relogin") + textOf(error));
+        return false;
+    }
+}
+
+void TDM::checkNetError(const QString &text)
+{
+    if (text.contains(QStringLiteral("10061")) || text.contains(QStringLiteral("网络异常"))
+        || text.contains(QStringLiteral("connection available")))
+        SessionAlive = 0;
+}
+
+void TDM::StartReConnect()
+{
+    if (!TReConnect.joinable())
+        TReConnect = std::jthread([this](std::stop_token stop) { runReConnect(stop); });
+}
+
+void TDM::runReConnect(std::stop_token stop)
+{
+    std::mutex sleepLock;
+    std::condition_variable_any sleeper;
+    try {
+        while (!stop.stop_requested()) {
+            if (SessionAlive == 0) {
+                WriteLog(QStringLiteral("TReConnect 重新登录"));
+                LogOutQuiet();
+                SessionAlive = relogin() ? 1 : 0;
+            }
+            std::unique_lock lock(sleepLock);
+            sleeper.wait_for(lock, stop, std::chrono::milliseconds(2000), [] { return false; });
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TReConnect ") + textOf(error));
+    }
+}

@@ -1,0 +1,211 @@
+// The data module against the sandbox server: the login and its base load over each channel
+// type, the queries' edge cases, the asynchronous order save, reconnecting after the server was
+// restarted, and the server's events.
+
+#include "Installation.h"
+#include "RunningSandbox.h"
+#include "SandboxClient.h"
+#include "SandboxSeed.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "USession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// The installation's record, pointing every server entry at the sandbox.
+void PointSysInfoAt(const RunningSandbox &sandbox, int channelType)
+{
+    SysInfo = TSysInfoRecord{};
+    SysInfo.channelType = std::uint8_t(channelType);
+    const auto setEntry = [](TServerEntry &entry, quint16 port) {
+        const std::uint8_t loopback[4] = {127, 0, 0, 1};
+        std::memcpy(entry.address, loopback, 4);
+        entry.port = port;
+    };
+    setEntry(SysInfo.httpServer, sandbox.httpPort());
+    setEntry(SysInfo.tcpServer, sandbox.tcpPort());
+    setEntry(SysInfo.superTcpServer, sandbox.superTcpPort());
+    SysInfo.eventPort = sandbox.eventPort();
+}
+
+// Runs the GUI thread's events until the condition holds or five seconds have passed.
+bool WaitUntil(const std::function<bool()> &condition)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+class DataModule : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Language = new TLanguage(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"));
+        ASSERT_TRUE(Language->loaded());
+        PointSysInfoAt(sandbox, 0);
+    }
+    void TearDown() override
+    {
+        dm.reset();
+        delete Language;
+        Language = nullptr;
+    }
+
+    TDM::LoginOutcome login(const QString &user, bool simulate = false)
+    {
+        LoginUserID = user;
+        return dm->login(user, demo::kPassword, simulate, [this](const QString &text) { progress.append(text); });
+    }
+
+    RunningSandbox sandbox;
+    std::unique_ptr<TDM> dm = std::make_unique<TDM>();
+    QStringList progress;
+};
+
+class DataModuleOverEachChannel : public DataModule, public testing::WithParamInterface<Transport> {};
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, DataModuleOverEachChannel, testing::ValuesIn(kTransports),
+                         [](const testing::TestParamInfo<Transport> &transport) { return std::string(transport.param.name); });
+
+TEST_P(DataModuleOverEachChannel, ARealAndAPracticeLoginLoadTheBaseData)
+{
+    PointSysInfoAt(sandbox, GetParam().channelType);
+    for (const auto &[user, simulate, custid] : {std::tuple{demo::kRealUser, false, demo::kRealCustomer},
+                                                 std::tuple{demo::kPracticeUser, true, demo::kPracticeCustomer}}) {
+        const TDM::LoginOutcome outcome = login(user, simulate);
+        ASSERT_TRUE(outcome.ok) << qPrintable(outcome.message);
+        EXPECT_EQ(SessionAlive, 1);
+        EXPECT_EQ(CustID, custid);
+        EXPECT_EQ(SessionGuid, dm->Link().clientId().toString(QUuid::WithBraces).toUpper());
+        EXPECT_EQ(progress.value(0), LanguageText(2020));
+        for (ClientDataSet *loaded : {&dm->CDSsysconf, &dm->CDSFreamDate, &dm->CDSProduct, &dm->CDSBill, &dm->CDSsetbill,
+                                      &dm->CDSguide, &dm->CDSPathner, &dm->CDStransInfo, &dm->CDSmsg})
+            EXPECT_TRUE(loaded->Active()) << qPrintable(loaded->Name());
+        EXPECT_EQ(dm->CDSProduct.RecordCount(), 5);
+        dm->CDSProduct.First();
+        EXPECT_GT(dm->CDSProduct.FieldByName("tick").AsFloat(), 0) << "current prices filled in";
+        EXPECT_EQ(dm->CDStransInfo.IndexFieldNames(), QStringLiteral("ord"));
+        EXPECT_FALSE(dm->BillTemplate.isEmpty());
+        EXPECT_EQ(dm->CDSmsg.RecordCount(), 3);
+        EXPECT_LE(std::abs(ServerTime().secsTo(RunningSandbox::wednesdayMorning())), 5);
+        EXPECT_EQ(ClockTime(), ServerTime());
+        dm->logout();
+        EXPECT_EQ(SessionAlive, 0);
+    }
+}
+
+TEST_F(DataModule, FailedLoginsSayWhy)
+{
+    LoginUserID = demo::kRealUser;
+    const TDM::LoginOutcome wrong = dm->login(demo::kRealUser, QStringLiteral("nope"), false, [](const QString &) {});
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_EQ(wrong.message, LanguageText(2021) + QStringLiteral("用户名或密码错误"));
+
+    const TDM::LoginOutcome mismatch = login(demo::kPracticeUser, false);
+    EXPECT_FALSE(mismatch.ok);
+    EXPECT_EQ(mismatch.message, LanguageText(2023));
+    EXPECT_EQ(SessionAlive, 0);
+    EXPECT_FALSE(dm->Link().sysComm().GetDateTimeExt(SessionGuid).Result) << "the refused session was logged out";
+
+    SysInfo.httpServer.port = 1;
+    const TDM::LoginOutcome stopped = login(demo::kRealUser);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_TRUE(stopped.message.startsWith(LanguageText(2022))) << qPrintable(stopped.message);
+    EXPECT_TRUE(stopped.message.contains(QStringLiteral("10061"))) << qPrintable(stopped.message);
+}
+
+TEST_F(DataModule, QueriesClearTheirParametersAndAFailureLeavesTheDataSetClosed)
+{
+    ASSERT_TRUE(login(demo::kRealUser).ok);
+    EXPECT_TRUE(dm->CDSBill.Params().IsEmpty()) << "cstype goes only with the first load";
+
+    ClientDataSet history;
+    history.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = QStringLiteral("not a date");
+    dm->getData(history, QStringLiteral("888Q01"));
+    EXPECT_FALSE(history.Active());
+    EXPECT_TRUE(history.Params().IsEmpty());
+
+    const qint64 now = RunningSandbox::wednesdayMorning().toSecsSinceEpoch();
+    const QStringList ticks = dm->getHistickData_Th(QStringLiteral("EURUSD"), now - 120, now);
+    ASSERT_EQ(ticks.size(), 121);
+    EXPECT_TRUE(ticks[0].startsWith(QString::number(now - 120) + QLatin1Char('='))) << qPrintable(ticks[0]);
+    EXPECT_TRUE(dm->getHistickData_Th(QStringLiteral("NOSUCH"), now - 120, now).isEmpty());
+}
+
+TEST_F(DataModule, AnOrderSavedInTheBackgroundReloadsOrdersAndBalances)
+{
+    ASSERT_TRUE(login(demo::kRealUser).ok);
+    QSignalSpy accepted(dm.get(), &TDM::infoMessage);
+    ASSERT_TRUE(dm->EnsureSetBill());
+    dm->CDSsetbill.AppendRecord({0, demo::kRealCustomer, 1, "XAUUSD", 1, 250.0, 0.0, 0.0, QVariant(), 5, "checksum"});
+    dm->saveDataP_asyc(dm->CDSsetbill, QStringLiteral("888802"));
+    EXPECT_EQ(dm->CDSsetbill.RecordCount(), 0) << "back to the template at once";
+    ASSERT_TRUE(WaitUntil([&] { return accepted.count() > 0; }));
+    EXPECT_EQ(accepted.first().first().toString(), LanguageText(1006));
+    EXPECT_EQ(dm->CDSBill.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(dm->AccountBalance, 50000 - 250);
+}
+
+TEST_F(DataModule, TheReconnectThreadLogsInAgainAfterTheServerCameBack)
+{
+    QTemporaryDir folder;
+    auto server = std::make_unique<RunningSandbox>(folder.filePath(QStringLiteral("zord.db")));
+    PointSysInfoAt(*server, 2);
+    ASSERT_TRUE(login(demo::kRealUser).ok);
+    dm->StartReConnect();
+    const SandboxPorts ports = server->ports();
+    server.reset();
+
+    dm->getData(dm->CDSUersInfo, QStringLiteral("888Q03"));
+    EXPECT_EQ(SessionAlive, 0) << "a network error ends the session";
+    server = std::make_unique<RunningSandbox>(folder.filePath(QStringLiteral("zord.db")), QDateTime(), ports);
+    ASSERT_TRUE(WaitUntil([] { return SessionAlive == 1; }));
+    dm->getData(dm->CDSUersInfo, QStringLiteral("888Q03"));
+    EXPECT_EQ(dm->CDSUersInfo.RecordCount(), 1);
+}
+
+TEST_F(DataModule, EventsReloadTheAccountAppendBroadcastsAndShutDown)
+{
+    ASSERT_TRUE(login(demo::kRealUser).ok);
+    QSignalSpy broadcasts(dm.get(), &TDM::broadcastsArrived);
+    ASSERT_TRUE(WaitUntil([&] {
+        bool registered = false;
+        sandbox.run([&](SandboxServer &server) { registered = server.eventHub().isRegistered(dm->Link().clientId()); });
+        return registered;
+    }));
+
+    dm->CDSsetbill.AppendRecord({0, demo::kRealCustomer, 3, "EURUSD", 0, 1000.0, 0.0, 0.0, QVariant(), 1, "checksum"});
+    ASSERT_TRUE(dm->Link().sysComm().GetSvrDataByID(SessionGuid, "888802", dm->CDSsetbill.Delta()).Result);
+    dm->AccountBalance = 0;
+    sandbox.run([](SandboxServer &server) { server.advanceClock(61); });
+    EXPECT_TRUE(WaitUntil([&] { return dm->AccountBalance >= 49000; })) << "WM_BILL_OVER reloads the account";
+
+    sandbox.run([](SandboxServer &server) {
+        server.service().broadcast(QStringLiteral("一"), QString(), QString());
+        server.service().broadcast(QStringLiteral("二"), QString(), QString());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return broadcasts.count() == 2; }));
+    {
+        QMutexLocker locker(&dm->BroadcastLock());
+        EXPECT_EQ(dm->CDSmsg.RecordCount(), 5);
+        EXPECT_EQ(dm->CDSmsg.FieldByName("ctheme").AsString(), QStringLiteral("二")) << "on the newest";
+    }
+
+    std::atomic_bool ended = false;
+    dm->endProcess = [&] { ended = true; };
+    sandbox.run([](SandboxServer &server) { server.service().shutDown(QUuid::createUuid().toString(), QString()); });
+    sandbox.run([&](SandboxServer &server) { server.service().shutDown(SessionGuid, QString()); });
+    ASSERT_TRUE(WaitUntil([&] { return bool(ended); }));
+    EXPECT_EQ(SessionAlive, 0) << "logged out first";
+}
+
+}  // namespace
