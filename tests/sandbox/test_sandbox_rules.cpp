@@ -174,7 +174,6 @@ TEST(SandboxRestart, OpenOrdersAndSessionsOutliveTheServer)
 {
     QTemporaryDir folder;
     const QString database = folder.filePath(QStringLiteral("zord.db"));
-    QUuid clientId;
     {
         RunningSandbox sandbox(database);
         SandboxClient client(sandbox, http);
