@@ -30,6 +30,8 @@ bool isNull(const QVariant &value)
 
 }  // namespace
 
+TDM *DM = nullptr;
+
 TDM::TDM()
     : endProcess([] { std::_Exit(0); })
 {
@@ -288,6 +290,14 @@ bool TDM::EnsureSetBill()
     } catch (const std::exception &) {
         return false;
     }
+}
+
+QByteArray TDM::LoadAccount()
+{
+    ClientDataSet account;
+    account.SetName(CDSUersInfo.Name());
+    getData(account, QStringLiteral("100215"));
+    return account.Data();
 }
 
 bool TDM::GetBaseData()

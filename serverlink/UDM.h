@@ -28,6 +28,10 @@
 #include <memory>
 #include <thread>
 
+class TDM;
+// The program's data module; main makes it after the main window and frees it before.
+extern TDM *DM;
+
 class TDM : public QObject, public NotifyEventSink {
     Q_OBJECT
 
@@ -72,6 +76,8 @@ public:
     void GetBroMsg();
     bool EnsureSetBill();
     bool GetBaseData();
+    // The account record ("100215") as a packet, read on the calling thread; empty on failure.
+    QByteArray LoadAccount();
 
     // ---- session ----
     struct LoginOutcome {

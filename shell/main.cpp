@@ -2,6 +2,9 @@
 
 #include "Application.h"
 #include "Installation.h"
+#include "ShellForms.h"
+#include "UDM.h"
+#include "ULogin.h"
 #include "StartSwitch.h"
 #include "UMain.h"
 #include "UMiddle.h"
@@ -17,7 +20,14 @@ int main(int argc, char **argv)
     TfrmMain mainWindow(InstallationDir());
     if (!mainWindow.ready())
         return 1;
+    TDM dataModule;
+    DM = &dataModule;
+    mainWindow.ConnectDataModule(dataModule);
+    RegisterShellForms();
+    RegisterLoginForm(dataModule, InstallationDir());
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
-    return application.exec();
+    const int exitCode = application.exec();
+    DM = nullptr;
+    return exitCode;
 }

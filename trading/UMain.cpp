@@ -1,11 +1,21 @@
 #include "UMain.h"
 
 #include "Installation.h"
+#include "MessageBoxes.h"
+#include "Skin.h"
+#include "UDM.h"
+#include "ULogin.h"
+#include "USession.h"
+#include "WindowLanguage.h"
 #include "RunLog.h"
 #include "ULanguage.h"
 #include "UMiddle.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -27,7 +37,9 @@ TfrmMain::TfrmMain(const QString &installDir)
     picture->setAlignment(Qt::AlignCenter);
     setCentralWidget(picture);
 
+    buildActions();
     darkSkinChosen = customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0) == 1;
+    SetDarkSkin(darkSkinChosen);
     OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
     LoadInstallation(installDir);
     if (installationFound) {
@@ -42,6 +54,109 @@ TfrmMain::~TfrmMain()
     Language = nullptr;
     SysInfoImages.clear();
     CloseRunLog();
+}
+
+void TfrmMain::buildActions()
+{
+    actRelogin = new QAction(QStringLiteral("登录"), this);
+    actRelogin->setObjectName(QStringLiteral("actRelogin"));
+    actRelogin->setToolTip(QStringLiteral("登录"));
+    connect(actRelogin, &QAction::triggered, this, [] { TMiddle::instance().ShowForm(FormName::Login); });
+    actExit = new QAction(QStringLiteral("退出系统"), this);
+    actExit->setObjectName(QStringLiteral("actExit"));
+    connect(actExit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&W)"));
+    file->addAction(actRelogin);
+    file->addAction(actExit);
+    QToolBar *toolbar = addToolBar(QStringLiteral("RzToolbar1"));
+    toolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    toolbar->addAction(actRelogin);
+    toolbar->addAction(actExit);
+    pnltime = new QLabel(this);
+    pnltime->setObjectName(QStringLiteral("pnltime"));
+    SetTag(*pnltime, kUntranslatedTag);
+    toolbar->addWidget(pnltime);
+    rzglyphsts1 = new QLabel(this);
+    rzglyphsts1->setObjectName(QStringLiteral("rzglyphsts1"));
+    SetTag(*rzglyphsts1, kUntranslatedTag);
+    rzglyphsts1->hide();
+    statusBar()->addPermanentWidget(rzglyphsts1);
+}
+
+void TfrmMain::ConnectDataModule(TDM &dm)
+{
+    dataModule = &dm;
+    dm.ShowOrderDialog = customSettings.ReadBool(QStringLiteral("dzdialog"), QStringLiteral("setbill"), true);
+    connect(&dm, &TDM::infoMessage, this, [](const QString &text) { ShowInfo(text); });
+    connect(&dm, &TDM::errorMessage, this, [](const QString &text) { ShowError(text); });
+    connect(&dm, &TDM::clockTicked, this, [this](const QDateTime &clock) {
+        pnltime->setText(clock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    });
+    connect(&dm, &TDM::serverClockUnreadable, this, [] {
+        ShowInfo(LanguageText(1001));
+        QApplication::exit(0);
+    });
+    connect(&dm, &TDM::broadcastsArrived, this, &TfrmMain::WMBroadcast);
+    SetLoginHooks({[this](const QByteArray &account) { init(account); }, {}, [this] { ShowSysInfo(); },
+                   [this] { ApplyLanguage(*this); }});
+}
+
+// Message 2027: broadcasts are waiting.
+void TfrmMain::WMBroadcast()
+{
+    try {
+        bool any = false;
+        {
+            QMutexLocker locker(&dataModule->BroadcastLock());
+            any = dataModule->CDSmsg.Active() && !dataModule->CDSmsg.IsEmpty();
+        }
+        if (any)
+            TMiddle::instance().ShowForm(FormName::BroadCast);
+    } catch (const std::exception &) {
+        // The next broadcast tries again.
+    }
+}
+
+void TfrmMain::init(const QByteArray &account)
+{
+    try {
+        ClientDataSet &users = dataModule->CDSUersInfo;
+        dataModule->AccountBalance = 0;
+        dataModule->BonusBalance = 0;
+        users.SetData(account);
+        if (users.Active() && !users.IsEmpty()) {
+            CustID = users.FieldByName(QStringLiteral("Custid")).AsInteger();
+            AccountName = users.FieldByName(QStringLiteral("sname")).AsString();
+            LoginUserID = users.FieldByName(QStringLiteral("userid")).AsString();
+            if (!users.FieldByName(QStringLiteral("balance")).IsNull()) {
+                dataModule->AccountBalance = users.FieldByName(QStringLiteral("balance")).AsFloat();
+                dataModule->BonusBalance = users.FieldByName(QStringLiteral("zsbalance")).AsFloat();
+            }
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("DM.getData(CDSUersInfo, 100215); //刷新账户信息") + QString::fromUtf8(error.what()));
+    }
+    try {
+        actRelogin->setVisible(false);
+        setWindowTitle(titleBase() + QLatin1Char(':') + LoginUserID + QLatin1Char('(') + AccountName + QLatin1Char(')'));
+        rzglyphsts1->setText(LanguageText(1017) + serverLineLabel());
+        rzglyphsts1->show();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmMain.initUmain") + QString::fromUtf8(error.what()));
+    }
+    dataModule->StartReConnect();
+}
+
+QString TfrmMain::titleBase() const
+{
+    return DecodeField(SysInfo.windowTitle);
+}
+
+// The last byte of the first server's address.
+QString TfrmMain::serverLineLabel() const
+{
+    return QString::number(SysInfo.superTcpServer.address[3]);
 }
 
 void TfrmMain::LoadInstallation(const QString &installDir)
@@ -65,7 +180,7 @@ void TfrmMain::ShowSysInfo()
     if (SysInfoImages.size() > MainWindowPicture)
         picture->setPixmap(QPixmap::fromImage(SysInfoImages[MainWindowPicture]));
     try {
-        setWindowTitle(DecodeField(SysInfo.windowTitle));
+        setWindowTitle(titleBase());
     } catch (const DecodeError &error) {
         WriteLog(QStringLiteral("TfrmMain.FormCreate") + QString::fromLocal8Bit(error.what()));
     }

@@ -4,7 +4,9 @@
 
 #include <QMainWindow>
 
+class QAction;
 class QLabel;
+class TDM;
 
 // The terminal's main window. Creating it prepares the installation: the settings files,
 // the run log, the system information record and its pictures.
@@ -18,17 +20,33 @@ public:
     // False when the installation has no "sysinfo.qv": the user was told, the program ends.
     bool ready() const { return installationFound; }
 
+    // Connects the window to the data module: its messages, the clock, broadcasts and the login.
+    void ConnectDataModule(TDM &dm);
+    // The post-login initialisation, with the account record the login read.
+    void init(const QByteArray &account);
+
     IniFile &zorIni() { return zorSettings; }
     const IniFile &customIni() const { return customSettings; }
     bool darkSkin() const { return darkSkinChosen; }
 
+    QAction *actRelogin = nullptr;
+    QAction *actExit = nullptr;
+    QLabel *pnltime = nullptr;
+    QLabel *rzglyphsts1 = nullptr;
+    QString AccountName;
+
 private:
     void LoadInstallation(const QString &installDir);
     void ShowSysInfo();
+    void buildActions();
+    void WMBroadcast();
+    QString titleBase() const;
+    QString serverLineLabel() const;
 
     IniFile zorSettings;
     IniFile customSettings;
     bool installationFound = false;
     bool darkSkinChosen = false;
     QLabel *picture = nullptr;
+    TDM *dataModule = nullptr;
 };

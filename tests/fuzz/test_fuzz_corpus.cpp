@@ -5,6 +5,7 @@
 #include "DescriptionFuzzEntry.h"
 #include "EventsDataFuzzEntry.h"
 #include "FormulaFuzzEntry.h"
+#include "RtfFuzzEntry.h"
 #include "SysInfoFuzzEntry.h"
 
 #include <QDir>
@@ -82,6 +83,14 @@ protected:
     }
 };
 
+class RtfCorpusTest : public CorpusTest {
+protected:
+    RtfCorpusTest()
+        : CorpusTest(ZOR_RTF_CORPUS)
+    {
+    }
+};
+
 TEST_F(SysInfoCorpusTest, EverySeedPassesTheReaders)
 {
     for (const auto &[name, bytes] : m_seeds) {
@@ -118,6 +127,12 @@ TEST_F(FormulaCorpusTest, EverySeedIsRefusedOrRunsWithinTheSeries)
 {
     for (const auto &[name, bytes] : m_seeds)
         EXPECT_TRUE(FuzzFormula(data(bytes), std::size_t(bytes.size()))) << name;
+}
+
+TEST_F(RtfCorpusTest, EverySeedReadsToNoMoreCharactersThanItHasBytes)
+{
+    for (const auto &[name, bytes] : m_seeds)
+        EXPECT_TRUE(FuzzRtf(data(bytes), std::size_t(bytes.size()))) << name;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "SandboxClient.h"
 
+#include "Installation.h"
 #include "ParamList.h"
 #include "SysInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 SandboxClient::SandboxClient(const RunningSandbox &sandbox, const Transport &transport)
 {
@@ -46,4 +49,19 @@ Params MakeParams(std::initializer_list<std::tuple<const char *, FieldType, QVar
     for (const auto &[name, type, value] : params)
         made.CreateParam(type, QString::fromUtf8(name)).value = value;
     return made;
+}
+
+void PointSysInfoAt(const RunningSandbox &sandbox, int channelType)
+{
+    SysInfo = TSysInfoRecord{};
+    SysInfo.channelType = std::uint8_t(channelType);
+    const auto setEntry = [](TServerEntry &entry, quint16 port) {
+        const std::uint8_t loopback[4] = {127, 0, 0, 1};
+        std::memcpy(entry.address, loopback, 4);
+        entry.port = port;
+    };
+    setEntry(SysInfo.httpServer, sandbox.httpPort());
+    setEntry(SysInfo.tcpServer, sandbox.tcpPort());
+    setEntry(SysInfo.superTcpServer, sandbox.superTcpPort());
+    SysInfo.eventPort = sandbox.eventPort();
 }

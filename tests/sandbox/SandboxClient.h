@@ -34,5 +34,8 @@ public:
     ServerLink link;
 };
 
+// The installation's record (SysInfo) with every server entry at the sandbox on loopback.
+void PointSysInfoAt(const RunningSandbox &sandbox, int channelType);
+
 // One parameter for a query: name, type and value.
 Params MakeParams(std::initializer_list<std::tuple<const char *, FieldType, QVariant>> params);

@@ -2,6 +2,7 @@
 // type, the queries' edge cases, the asynchronous order save, reconnecting after the server was
 // restarted, and the server's events.
 
+#include "EventWait.h"
 #include "Installation.h"
 #include "RunningSandbox.h"
 #include "SandboxClient.h"
@@ -16,34 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 namespace {
-
-// The installation's record, pointing every server entry at the sandbox.
-void PointSysInfoAt(const RunningSandbox &sandbox, int channelType)
-{
-    SysInfo = TSysInfoRecord{};
-    SysInfo.channelType = std::uint8_t(channelType);
-    const auto setEntry = [](TServerEntry &entry, quint16 port) {
-        const std::uint8_t loopback[4] = {127, 0, 0, 1};
-        std::memcpy(entry.address, loopback, 4);
-        entry.port = port;
-    };
-    setEntry(SysInfo.httpServer, sandbox.httpPort());
-    setEntry(SysInfo.tcpServer, sandbox.tcpPort());
-    setEntry(SysInfo.superTcpServer, sandbox.superTcpPort());
-    SysInfo.eventPort = sandbox.eventPort();
-}
-
-// Runs the GUI thread's events until the condition holds or five seconds have passed.
-bool WaitUntil(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 class DataModule : public testing::Test {
 protected:
@@ -206,6 +181,19 @@ TEST_F(DataModule, EventsReloadTheAccountAppendBroadcastsAndShutDown)
     sandbox.run([&](SandboxServer &server) { server.service().shutDown(SessionGuid, QString()); });
     ASSERT_TRUE(WaitUntil([&] { return bool(ended); }));
     EXPECT_EQ(SessionAlive, 0) << "logged out first";
+}
+
+TEST(DataModuleShutdown, AShutdownOrderForThisTerminalEndsTheProcessWithCode0)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TDM dm;
+            dm.OnShutDown(QStringLiteral("{00000000-0000-0000-0000-000000000001}"), QString());
+            dm.OnShutDown(dm.Link().clientId().toString(QUuid::WithBraces).toUpper(), QString());
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

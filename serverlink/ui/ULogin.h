@@ -1,0 +1,98 @@
+#pragma once
+// The login window: account type, user id and password, the remembered account, language,
+// channel and the risk-notice agreement. The login itself runs on the login thread `Tlogin`;
+// it hands every change of this window to the GUI thread, which never waits on the network.
+
+#include "UParent.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+class IniFile;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TDM;
+
+// What the main window does for the login. Every hook runs on the GUI thread.
+struct LoginHooks {
+    // After a successful login, with the account record the login thread read ("100215"):
+    // enable the actions and run the post-login initialisation.
+    std::function<void(const QByteArray &account)> loggedIn;
+    // The login window closed with the session alive: create the feed, show the products.
+    std::function<void()> closedLoggedIn;
+    // Another system information record was loaded: refresh the title and the line number.
+    std::function<void()> sysInfoChanged;
+    // The language changed: translate the main window too.
+    std::function<void()> languageChanged;
+};
+void SetLoginHooks(LoginHooks hooks);
+
+class TfrmLogin : public TfrmParent {
+    Q_OBJECT
+
+public:
+    // `dm` outlives the window; the settings files are the installation's "zor.ini" and
+    // "Custom.ini".
+    TfrmLogin(TDM &dm, const QString &installDir, QWidget *parent = nullptr);
+    ~TfrmLogin() override;
+
+    // Where the registration window leaves a new account before it sends message 3025.
+    QString RegisteredUserID;
+    QString RegisteredPassword;
+    // Message 3025: a practice account was registered; take its user id and password.
+    void OnAccountRegistered();
+
+    // Whether the login thread is at work (the buttons are disabled meanwhile).
+    bool LoggingIn() const { return bool(loginThread) && !loginFinished; }
+
+    QLabel *img1;
+    QComboBox *cbbType;
+    QLineEdit *edtCustID;
+    QLineEdit *edtpassword;
+    QComboBox *cbbLG;
+    QCheckBox *bxSave;
+    QCheckBox *ChbFX;
+    QLabel *lblFX;
+    QLabel *lblRegister;
+    QLabel *imgSetChannel;
+    QLabel *lblChannel;
+    QComboBox *cbbChannel;
+    QLabel *lblWebsize;
+    QLabel *lblTel;
+    QLabel *lblmsg;
+    QPushButton *btnLogin;
+    QPushButton *btnCancel;
+
+protected:
+    void FormShow() override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void btnLoginClick();
+    void cbbLGChange(int index);
+    void setMNlogin(bool simulate);
+    void startLoginThread(const QString &userId, const QString &password, bool simulate);
+    void loginEnded(bool ok, const QString &message, const QByteArray &account);
+    void stopLoginThread();
+    void FormClose();
+    void setButtonsEnabled(bool enabled);
+
+    TDM &dm;
+    QString installDir;
+    std::unique_ptr<IniFile> zorIni;
+    std::unique_ptr<IniFile> customIni;
+    std::unique_ptr<std::jthread> loginThread;  // Tlogin
+    bool loginFinished = true;
+    QPoint dragStart;
+};
+
+// Registers the login window under FormName::Login; `dm` outlives the registry's use of it.
+void RegisterLoginForm(TDM &dm, const QString &installDir);

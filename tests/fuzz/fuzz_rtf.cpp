@@ -1,0 +1,12 @@
+// libFuzzer target: arbitrary bytes as the risk notice's rich-text document.
+
+#include "RtfFuzzEntry.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (!FuzzRtf(data, size))
+        std::abort();
+    return 0;
+}
