@@ -46,6 +46,8 @@ TDM::TDM()
 
 TDM::~TDM()
 {
+    if (orderReload.joinable())
+        orderReload.join();
     try {
         TReConnect.request_stop();
         if (TReConnect.joinable())
@@ -161,43 +163,69 @@ void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID)
     }
 }
 
+// The answer is there when AnswerReceived says so: taking it does not wait. The reloads that
+// follow an accepted order run on a thread of their own and hand their tables to this thread.
 void TDM::tmrsetBillTimer()
 {
-    bool accepted = false;
     try {
         if (!link.sysCommAsync().AnswerReceived())
             return;
+        tmrsetBill.stop();
         const SysCommProxy::GetSvrDataByIDResult result = link.sysCommAsync().RetrieveGetSvrDataByID();
         if (result.Result) {
-            accepted = true;
-            CDSBill.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
-            getData(CDSBill, QStringLiteral("888801"));
-            GetCustBill();
-            if (ShowOrderDialog)
-                emit infoMessage(LanguageText(1006));
+            reloadAfterOrder();
         } else {
             emit errorMessage(LanguageText(1005) + result.ErrMsg);
             checkNetError(result.ErrMsg);
         }
-        tmrsetBill.stop();
     } catch (const std::exception &error) {
         tmrsetBill.stop();
         emit errorMessage(LanguageText(1005) + textOf(error));
         checkNetError(textOf(error));
         WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + textOf(error));
-        if (accepted && ShowOrderDialog)
-            emit infoMessage(LanguageText(1006));
     }
+}
+
+void TDM::reloadAfterOrder()
+{
+    if (orderReload.joinable())
+        orderReload.join();
+    orderReload = std::jthread([this] {
+        ClientDataSet bills;
+        bills.SetName(CDSBill.Name());
+        bills.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
+        getData(bills, QStringLiteral("888801"));
+        ClientDataSet account;
+        account.SetName(CDSUersInfo.Name());
+        getData(account, QStringLiteral("888Q03"));
+        QMetaObject::invokeMethod(this, [this, orders = bills.Data(), balances = account.Data()] {
+            try {
+                CDSBill.SetData(orders);
+                CDSUersInfo.SetData(balances);
+                takeBalances();
+                emit accountChanged();
+            } catch (const std::exception &error) {
+                WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + textOf(error));
+            }
+            if (ShowOrderDialog)
+                emit infoMessage(LanguageText(1006));
+        });
+    });
+}
+
+void TDM::takeBalances()
+{
+    if (!CDSUersInfo.Active() || CDSUersInfo.IsEmpty())
+        return;
+    AccountBalance = CDSUersInfo.FieldByName(QStringLiteral("balance")).AsFloat();
+    BonusBalance = CDSUersInfo.FieldByName(QStringLiteral("zsbalance")).AsFloat();
 }
 
 void TDM::GetCustBill()
 {
     try {
         getData(CDSUersInfo, QStringLiteral("888Q03"));
-        if (CDSUersInfo.Active() && !CDSUersInfo.IsEmpty()) {
-            AccountBalance = CDSUersInfo.FieldByName(QStringLiteral("balance")).AsFloat();
-            BonusBalance = CDSUersInfo.FieldByName(QStringLiteral("zsbalance")).AsFloat();
-        }
+        takeBalances();
         emit accountChanged();
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TDM.GetCustBill异常") + textOf(error));

@@ -123,6 +123,8 @@ signals:
 private:
     void nameDataSets();
     void tmrsetBillTimer();
+    void reloadAfterOrder();
+    void takeBalances();
     void tmrTimeTimer();
     void startOnOwnThread(QTimer &timer);
     SysCommProxy::GetSvrDataByIDResult callGetSvrDataByID(ClientDataSet &DS, const QString &ID);
@@ -139,4 +141,5 @@ private:
     QTimer tmrTime;
     std::unique_ptr<EventReceiver> EventRe1;
     std::jthread TReConnect;
+    std::jthread orderReload;  // the reloads after an accepted order
 };

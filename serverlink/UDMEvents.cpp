@@ -60,10 +60,7 @@ void TDM::reloadAccountAfterSettlement()
     const QByteArray packet = account.Data();
     QMetaObject::invokeMethod(this, [this, packet] {
         CDSUersInfo.SetData(packet);
-        if (CDSUersInfo.IsEmpty())
-            return;
-        AccountBalance = CDSUersInfo.FieldByName(QStringLiteral("balance")).AsFloat();
-        BonusBalance = CDSUersInfo.FieldByName(QStringLiteral("ZSBalance")).AsFloat();
+        takeBalances();
     });
 }
 
