@@ -1,12 +1,20 @@
 #include "UUpdate.h"
 
+#include "IniFile.h"
+#include "RunLog.h"
 #include "SysInfo.h"
+#include "UpdateRun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
-#include <QVBoxLayout>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -14,33 +22,102 @@ enum PictureIndex { ApplicationIcon = 0, LauncherPicture = 3 };
 
 }  // namespace
 
-TFrmUpdate::TFrmUpdate(const QString &installDir)
+TFrmUpdate::TFrmUpdate(const QString &folder)
     : QWidget(nullptr, Qt::FramelessWindowHint)
+    , installDir(folder)
+    , tmr1(new QTimer(this))
 {
+    setWindowTitle(QStringLiteral("自动更新"));
     setFixedSize(575, 384);
-    background = new QLabel(this);
-    background->setGeometry(rect());
-    background->setScaledContents(true);
-    footer = new QLabel(this);
-    footer->setAlignment(Qt::AlignCenter);
-    footer->setGeometry(0, height() - 28, width(), 24);
-    ShowSysInfo(QDir(installDir).filePath(QStringLiteral("sysinfo.qv")));
+    imgRUpdate = new QLabel(this);
+    imgRUpdate->setGeometry(rect());
+    imgRUpdate->setScaledContents(true);
+    lblCopy = new QLabel(this);
+    lblCopy->setAlignment(Qt::AlignCenter);
+    lblCopy->setGeometry(0, height() - 52, width(), 22);
+    lblmsg = new QLabel(this);
+    lblmsg->setAlignment(Qt::AlignCenter);
+    lblmsg->setGeometry(0, height() - 30, width(), 20);
+    ProBar = new QProgressBar(this);
+    ProBar->setGeometry(0, height() - 8, width(), 8);
+    ProBar->setTextVisible(false);
+    ProBar->hide();
+    tmr1->setSingleShot(true);
+    tmr1->setInterval(1000);
+    connect(tmr1, &QTimer::timeout, this, &TFrmUpdate::tmr1Timer);
+    ShowSysInfo();
 }
 
-void TFrmUpdate::ShowSysInfo(const QString &sysInfoPath)
+TFrmUpdate::~TFrmUpdate() = default;
+
+void TFrmUpdate::ShowSysInfo()
 {
+    const QString path = QDir(installDir).filePath(QStringLiteral("sysinfo.qv"));
     TSysInfoRecord record{};
-    if (LoadSysInfo(sysInfoPath, record) != SysInfoLoad::Loaded)
+    if (LoadSysInfo(path, record) == SysInfoLoad::Missing) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), QStringLiteral("找不到") + path + QStringLiteral("文件，更新程序无法启动"));
+        box.exec();
         return;
-    const QList<QImage> pictures = LoadImages(sysInfoPath);
-    // Fewer than four pictures: the launcher keeps its plain look.
-    if (pictures.size() > LauncherPicture) {
-        setWindowIcon(QIcon(QPixmap::fromImage(pictures[ApplicationIcon])));
-        background->setPixmap(QPixmap::fromImage(pictures[LauncherPicture]));
     }
+    sysInfoFound = true;
     try {
-        footer->setText(DecodeField(record.footerText));
-    } catch (const DecodeError &) {
-        footer->clear();
+        lblCopy->setText(DecodeField(record.footerText));
+        const QList<QImage> pictures = LoadImages(path);
+        // Three pictures or fewer: the launcher keeps its plain look.
+        if (pictures.size() > LauncherPicture) {
+            setWindowIcon(QIcon(QPixmap::fromImage(pictures[ApplicationIcon])));
+            imgRUpdate->setPixmap(QPixmap::fromImage(pictures[LauncherPicture]));
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TFrmUpdate.FormShow") + QString::fromUtf8(error.what()));
     }
+}
+
+void TFrmUpdate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (const QScreen *screen = this->screen())
+        move(screen->geometry().center() - rect().center());
+    if (sysInfoFound && !updateThread)
+        tmr1->start();
+}
+
+void TFrmUpdate::tmr1Timer()
+{
+    UpdateSettings settings;
+    try {
+        TSysInfoRecord record{};
+        LoadSysInfo(QDir(installDir).filePath(QStringLiteral("sysinfo.qv")), record);
+        settings = UpdateSettings::For(installDir, record, IniFile(QDir(installDir).filePath(QStringLiteral("Custom.ini"))));
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TFrmUpdate.tmr1Timer") + QString::fromUtf8(error.what()));
+        settings.installDir = installDir;
+    }
+    const auto onWindow = [this](std::function<void()> change) { QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection); };
+    UpdateObserver observer{
+        [onWindow, this](const QString &text) { onWindow([this, text] { lblmsg->setText(text); }); },
+        [onWindow, this](qint64 size) {
+            onWindow([this, size] {
+                ProBar->setRange(0, int(std::min<qint64>(size, INT_MAX)));
+                ProBar->setValue(0);
+                ProBar->show();
+            });
+        },
+        [onWindow, this](qint64 received) { onWindow([this, received] { ProBar->setValue(int(std::min<qint64>(received, INT_MAX))); }); },
+        [onWindow, this] { onWindow([this] { ProBar->setValue(0); }); },
+    };
+    updateThread = std::make_unique<std::jthread>([this, settings, observer, onWindow] {
+        UpdateRun(settings, observer).Run();
+        onWindow([this] { startTerminal(); });
+    });
+}
+
+void TFrmUpdate::startTerminal()
+{
+    if (updateThread)
+        updateThread->join();
+    const QString terminal = UpdateRun::TerminalProgram(installDir);
+    if (terminal.isEmpty() || !QProcess::startDetached(QDir(installDir).filePath(terminal), {QStringLiteral("-REDUZ")}, installDir))
+        WriteLog(QStringLiteral("TFrmUpdate: cannot start the terminal \"%1\"").arg(terminal));
+    emit finished();
 }

@@ -1,19 +1,46 @@
 #pragma once
+// The launcher's window: the installation's picture, its footer and the progress of the update,
+// which runs on a worker thread so that the window never freezes. When the update has ended,
+// the terminal is started with its start switch and the launcher ends.
 
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+#include <thread>
 
-// The launcher's window: the installation's picture with its footer text.
+class QLabel;
+class QProgressBar;
+class QTimer;
+
 class TFrmUpdate : public QWidget {
     Q_OBJECT
 
 public:
     explicit TFrmUpdate(const QString &installDir);
+    ~TFrmUpdate() override;
+
+    // False when the installation has no "sysinfo.qv": the user was told, the launcher ends.
+    bool ready() const { return sysInfoFound; }
+
+    QLabel *imgRUpdate;
+    QLabel *lblCopy;
+    QLabel *lblmsg;
+    QProgressBar *ProBar;
+
+signals:
+    // The update has ended and the terminal was started (or could not be).
+    void finished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void ShowSysInfo(const QString &sysInfoPath);
+    void ShowSysInfo();
+    void tmr1Timer();
+    void startTerminal();
 
-    QLabel *background = nullptr;
-    QLabel *footer = nullptr;
+    QString installDir;
+    bool sysInfoFound = false;
+    QTimer *tmr1;
+    std::unique_ptr<std::jthread> updateThread;
 };

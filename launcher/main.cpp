@@ -1,13 +1,22 @@
-// The update launcher.
+// The update launcher: brings the installation up to date, then starts the terminal.
 
+#include "RunLog.h"
 #include "UUpdate.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    TFrmUpdate window(QApplication::applicationDirPath());
+    const QString installDir = QApplication::applicationDirPath();
+    OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("client"))));
+    TFrmUpdate window(installDir);
+    if (!window.ready())
+        return 1;
+    QObject::connect(&window, &TFrmUpdate::finished, &application, &QApplication::quit);
     window.show();
-    return application.exec();
+    const int exitCode = application.exec();
+    CloseRunLog();
+    return exitCode;
 }

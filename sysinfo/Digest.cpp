@@ -24,9 +24,13 @@ QString FileCheckSum(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file))
         return {};
-    const QByteArray digest = hash.result();
+    return CheckSumText(hash.result());
+}
+
+QString CheckSumText(const QByteArray &md5Digest)
+{
     QString checkSum;
-    for (qsizetype offset = 0; offset < digest.size(); offset += 4)
-        checkSum += QString::number(qFromLittleEndian<quint32>(digest.constData() + offset));
+    for (qsizetype offset = 0; offset + 4 <= md5Digest.size(); offset += 4)
+        checkSum += QString::number(qFromLittleEndian<quint32>(md5Digest.constData() + offset));
     return checkSum;
 }

@@ -79,3 +79,5 @@ QString HashPassword(const QByteArray &bytes);
 
 // Decimal concatenation of the four little-endian words of the file's MD5; empty on error.
 QString FileCheckSum(const QString &path);
+// The same text for an MD5 digest computed elsewhere (of bytes still arriving, for one).
+QString CheckSumText(const QByteArray &md5Digest);

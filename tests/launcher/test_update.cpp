@@ -1,0 +1,272 @@
+// The update run against a real FTP server on loopback: what is replaced, what is skipped, what
+// stops the run, and that a failed, wrong or unsigned download never touches the installation.
+
+#include "EventWait.h"
+#include "IniFile.h"
+#include "SysInfo.h"
+#include "SysInfoFixtures.h"
+#include "TempInstallation.h"
+#include "ToolRun.h"
+#include "UUpdate.h"
+#include "UpdateRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUser = QStringLiteral("zorupdate");
+const QString kPassword = QStringLiteral("plimsoxtarun");
+const QString kManifest = QStringLiteral("zor.cds");
+
+// The update server: Debian's FTP server library serving a temporary folder.
+class FtpServer {
+public:
+    explicit FtpServer(const QString &directory, const QString &cutSuffix = {})
+    {
+        QStringList arguments{QStringLiteral(ZOR_TEST_SOURCE "/ftpd.py"), "--directory", directory, "--user", kUser, "--password", kPassword};
+        if (!cutSuffix.isEmpty())
+            arguments << "--cut" << cutSuffix;
+        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
+        if (m_process.waitForReadyRead(20000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~FtpServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class UpdateRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        updates = QDir(serverRoot.path()).filePath(QStringLiteral("zor"));
+        QDir().mkpath(updates);
+        WriteFile(installation.file(QStringLiteral("zor")), "old terminal");
+    }
+
+    // Publishes the server's files below zor/ with a manifest, as an operator does.
+    void publish(const QStringList &extraArguments = {})
+    {
+        const ToolRun made = RunTool("mkmanifest", QStringList{"--folder", "zor/"} + extraArguments
+                                                       + QStringList{updates, QDir(serverRoot.path()).filePath(kManifest)});
+        ASSERT_EQ(made.exitCode, 0) << qPrintable(made.err);
+    }
+
+    UpdateSettings settings(const FtpServer &server) const
+    {
+        UpdateSettings made;
+        made.installDir = installation.binDir();
+        made.host = QStringLiteral("127.0.0.1");
+        made.port = server.port();
+        made.manifestName = kManifest;
+        made.user = kUser;
+        made.password = kPassword;
+        return made;
+    }
+
+    // Runs the update; returns the messages shown and counts the transfers.
+    QStringList run(const UpdateSettings &with)
+    {
+        QStringList messages;
+        UpdateObserver observer{[&](const QString &text) { messages.append(text); }, [&](qint64) { ++transfers; }, {}, {}};
+        UpdateRun(with, observer).Run();
+        return messages;
+    }
+
+    QString installed(const QString &name) const { return installation.file(name); }
+
+    TempInstallation installation;
+    QTemporaryDir serverRoot;
+    QString updates;
+    int transfers = 0;
+};
+
+TEST_F(UpdateRunTest, OutOfDateFilesAreReplacedAndUpToDateOnesLeftAlone)
+{
+    WriteFile(QDir(updates).filePath("zor"), "new terminal");
+    WriteFile(QDir(updates).filePath("Chart.ind"), "<indicators/>");
+    WriteFile(QDir(updates).filePath("pictures/logo.bmp"), "BM...");
+    WriteFile(installed("Chart.ind"), "<indicators/>");
+    QDir().mkpath(installed("pictures"));
+    QFile::setPermissions(installed("zor"), QFile::permissions(installed("zor")) | QFileDevice::ExeOwner);
+    publish();
+    FtpServer server(serverRoot.path());
+
+    EXPECT_EQ(run(settings(server)), (QStringList{"Connect to server...", "Checking for application update...", "Check finished."}));
+    EXPECT_EQ(ReadFile(installed("zor")), QByteArray("new terminal"));
+    EXPECT_EQ(ReadFile(installed("pictures/logo.bmp")), QByteArray("BM..."));
+    EXPECT_EQ(transfers, 3) << "the manifest and the two changed files; Chart.ind was up to date";
+    EXPECT_TRUE(QFile::permissions(installed("zor")) & QFileDevice::ExeOwner) << "the terminal can still run";
+    EXPECT_TRUE(QDir(installation.binDir()).entryList({"*.tmp", "*~", ".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(UpdateRunTest, AFileMissingOnTheServerIsSkippedAndTheOthersUpdated)
+{
+    WriteFile(QDir(updates).filePath("a.txt"), "a");
+    WriteFile(QDir(updates).filePath("b.txt"), "b");
+    WriteFile(QDir(updates).filePath("zor"), "new terminal");
+    publish();
+    QFile::remove(QDir(updates).filePath("a.txt"));
+    FtpServer server(serverRoot.path());
+    run(settings(server));
+    EXPECT_FALSE(QFileInfo::exists(installed("a.txt")));
+    EXPECT_EQ(ReadFile(installed("b.txt")), QByteArray("b"));
+    EXPECT_EQ(ReadFile(installed("zor")), QByteArray("new terminal"));
+}
+
+TEST_F(UpdateRunTest, NothingIsUpdatedWithoutAWholeManifestOrALogin)
+{
+    WriteFile(QDir(updates).filePath("zor"), "new terminal");
+    publish();
+    FtpServer server(serverRoot.path(), ".cds");
+    UpdateSettings shortManifest = settings(server);
+    UpdateSettings noManifest = settings(server);
+    noManifest.manifestName = QStringLiteral("missing.cds");
+    UpdateSettings refused = settings(server);
+    refused.password = QStringLiteral("wrong");
+    for (const UpdateSettings &with : {shortManifest, noManifest, refused}) {
+        EXPECT_EQ(run(with).last(), QStringLiteral("Check finished."));
+        EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal")) << qPrintable(with.manifestName);
+    }
+}
+
+TEST_F(UpdateRunTest, ACutOffOrWrongDownloadLeavesTheOldFileAndStopsTheRun)
+{
+    WriteFile(QDir(updates).filePath("zor"), "new terminal");
+    WriteFile(QDir(updates).filePath("zz.txt"), "later");
+    publish();
+    {
+        FtpServer cutting(serverRoot.path(), "zor");
+        run(settings(cutting));
+        EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal")) << "cut off";
+        EXPECT_FALSE(QFileInfo::exists(installed("zz.txt"))) << "the run stopped at the failed file";
+    }
+    WriteFile(QDir(updates).filePath("zor"), "tampered terminal!!");
+    FtpServer server(serverRoot.path());
+    run(settings(server));
+    EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal")) << "a checksum that is not the manifest's";
+    EXPECT_TRUE(QDir(installation.binDir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("zor")).size() == 1)
+        << "no temporary file is left behind";
+}
+
+TEST_F(UpdateRunTest, ManifestNamesOutsideTheInstallationAreRefused)
+{
+    const QList<ManifestEntry> entries{{"../escaped.txt", "zor/x.txt", FileCheckSum(QString())},
+                                       {"/etc/escaped.txt", "zor/x.txt", QString()},
+                                       {"C:/escaped.txt", "zor/x.txt", QString()},
+                                       {"zor", "zor/zor", QString()}};
+    WriteFile(QDir(updates).filePath("x.txt"), "x");
+    WriteFile(QDir(updates).filePath("zor"), "new terminal");
+    QByteArray manifest = UpdateManifest::ToBytes(entries);
+    WriteFile(QDir(serverRoot.path()).filePath(kManifest), manifest);
+    const UpdateManifest read = UpdateManifest::FromBytes(manifest);
+    EXPECT_EQ(read.entries.size(), 1);
+    EXPECT_EQ(read.refusals.size(), 3);
+    FtpServer server(serverRoot.path());
+    run(settings(server));
+    EXPECT_FALSE(QFileInfo::exists(QDir(installation.binDir()).filePath("../escaped.txt")));
+}
+
+TEST_F(UpdateRunTest, WithASigningKeyOnlyASignedManifestCounts)
+{
+    QTemporaryDir keys;
+    const QString keyFile = keys.filePath("update.key");
+    const ToolRun keygen = RunTool("mkmanifest", {"keygen", keyFile});
+    ASSERT_EQ(keygen.exitCode, 0) << qPrintable(keygen.err);
+    const QString publicKey = QString::fromLatin1(keygen.out).trimmed();
+    WriteFile(QDir(updates).filePath("zor"), "new terminal");
+    publish();  // unsigned
+    FtpServer server(serverRoot.path());
+    UpdateSettings signedOnly = settings(server);
+    signedOnly.signingKey = manifestsignature::PublicKeyFromHex(publicKey);
+    ASSERT_FALSE(signedOnly.signingKey.isEmpty());
+
+    run(signedOnly);
+    EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal")) << "unsigned";
+
+    publish({"--sign", keyFile});
+    QFile manifest(QDir(serverRoot.path()).filePath(kManifest));
+    ASSERT_TRUE(manifest.open(QIODevice::Append));
+    manifest.write("x");
+    manifest.close();
+    run(signedOnly);
+    EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal")) << "tampered";
+
+    publish({"--sign", keyFile});
+    run(signedOnly);
+    EXPECT_EQ(ReadFile(installed("zor")), QByteArray("new terminal")) << "signed";
+}
+
+TEST_F(UpdateRunTest, SettingsComeFromTheRecordAndCustomIni)
+{
+    TSysInfoRecord record{};
+    fixtures::setText(record.updateHost, QStringLiteral("127.0.0.1"));
+    record.updatePort = 2121;
+    fixtures::setText(record.terminalManifest, QStringLiteral("zor.cds"));
+    fixtures::setText(record.adminManifest, QStringLiteral("zor_admin.cds"));
+    installation.write(QStringLiteral("Custom.ini"), "[update]\nuser=operator\nsignkey=not a key\n");
+    const UpdateSettings read = UpdateSettings::For(installation.binDir(), record, IniFile(installation.file("Custom.ini")));
+    EXPECT_EQ(read.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(read.port, 2121);
+    EXPECT_EQ(read.manifestName, QStringLiteral("zor.cds"));
+    EXPECT_EQ(read.user, QStringLiteral("operator"));
+    EXPECT_EQ(read.password, kPassword) << "the default";
+    EXPECT_FALSE(read.signingKey.isEmpty()) << "a key that cannot be read still demands a signature";
+
+    QFile::remove(installed("zor"));
+    WriteFile(installed("zor_admin"), "admin");
+    EXPECT_EQ(UpdateSettings::For(installation.binDir(), record, IniFile(installation.file("Custom.ini"))).manifestName,
+              QStringLiteral("zor_admin.cds"));
+    QFile::remove(installed("zor_admin"));
+    EXPECT_TRUE(UpdateSettings::For(installation.binDir(), record, IniFile(installation.file("Custom.ini"))).manifestName.isEmpty());
+}
+
+TEST_F(UpdateRunTest, TheWindowStartsTheTerminalWithItsSwitch)
+{
+    WriteFile(installed("zor"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/arguments.txt\"\n");
+    QFile::setPermissions(installed("zor"), QFile::permissions(installed("zor")) | QFileDevice::ExeOwner);
+    TSysInfoRecord record{};
+    fixtures::setText(record.updateHost, QStringLiteral("127.0.0.1"));
+    record.updatePort = 1;  // nothing listens: no update, the terminal still starts
+    fixtures::setText(record.terminalManifest, kManifest);
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
+
+    TFrmUpdate window(installation.binDir());
+    ASSERT_TRUE(window.ready());
+    bool finished = false;
+    QObject::connect(&window, &TFrmUpdate::finished, [&] { finished = true; });
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 30000));
+    EXPECT_EQ(window.lblmsg->text(), QStringLiteral("Check finished."));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(installed("arguments.txt")); }));
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(installed("arguments.txt")) == "-REDUZ\n"; }));
+}
+
+}  // namespace
