@@ -112,6 +112,34 @@ double statisticOf(Statistic statistic, double squares, double deviations, int k
     return 0;
 }
 
+// The statistic of each running sum of squared deviations in `squares`, in place; never negative.
+void finishStatistic(Statistic statistic, int k, double *squares, int count)
+{
+    const double samples = k - 1;
+    const double population = k;
+    switch (statistic) {
+    case Statistic::Std:
+        for (int i = 0; i < count; ++i)
+            squares[i] = std::sqrt(squares[i] / samples);
+        break;
+    case Statistic::StdP:
+        for (int i = 0; i < count; ++i)
+            squares[i] = std::sqrt(squares[i] / population);
+        break;
+    case Statistic::Var:
+        for (int i = 0; i < count; ++i)
+            squares[i] /= samples;
+        break;
+    case Statistic::VarP:
+        for (int i = 0; i < count; ++i)
+            squares[i] /= population;
+        break;
+    case Statistic::DevSq:
+    case Statistic::AveDev:
+        break;
+    }
+}
+
 double absoluteDeviations(const double *window, int k, double mean)
 {
     double sum = 0;
@@ -250,6 +278,15 @@ void WindowStatistic(const double *x, int n, int period, Statistic statistic, do
         squares += (x[j] - mean) * (x[j] - mean);
     y[k] = statisticOf(statistic, squares, absoluteDeviations(x + 1, k, mean), k);
     std::fill(y, y + k, y[k]);
+    if (statistic == Statistic::AveDev) {
+        for (int i = k + 1; i < n; ++i) {
+            sum += x[i] - x[i - k];
+            y[i] = absoluteDeviations(x + i - k + 1, k, sum / k);
+        }
+        return;
+    }
+    // The running sum of squared deviations first, then the statistic of every bar in a pass of
+    // its own: that pass has no chain from bar to bar, so its divisions and roots run side by side.
     for (int i = k + 1; i < n; ++i) {
         const double entering = x[i];
         const double leaving = x[i - k];
@@ -257,9 +294,9 @@ void WindowStatistic(const double *x, int n, int period, Statistic statistic, do
         sum += entering - leaving;
         mean = sum / k;
         squares = std::max(0.0, squares + (entering - leaving) * (entering - mean + leaving - previousMean));
-        const double deviations = statistic == Statistic::AveDev ? absoluteDeviations(x + i - k + 1, k, mean) : 0;
-        y[i] = statisticOf(statistic, squares, deviations, k);
+        y[i] = squares;
     }
+    finishStatistic(statistic, k, y + k + 1, n - k - 1);
 }
 
 }  // namespace kernels
