@@ -4,6 +4,7 @@
 #include "SafeNumbers.h"
 #include "TGS.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -17,15 +18,26 @@ const std::array<QString, 6> kColourCycle = {
 struct Operand {
     const double *series = nullptr;
     double number = 0;
-    double at(int i) const { return series ? series[i] : number; }
 };
 
+// One loop per kind of operand pair, so that no bar asks which kind it has and the loops can
+// run on vector instructions.
 template<typename Operation>
 void combine(Tbian &result, int count, Operand a, Operand b, Operation operation)
 {
     double *y = result.Values.data();
-    for (int i = 0; i < count; ++i)
-        y[i] = operation(a.at(i), b.at(i));
+    if (a.series && b.series) {
+        for (int i = 0; i < count; ++i)
+            y[i] = operation(a.series[i], b.series[i]);
+    } else if (a.series) {
+        for (int i = 0; i < count; ++i)
+            y[i] = operation(a.series[i], b.number);
+    } else if (b.series) {
+        for (int i = 0; i < count; ++i)
+            y[i] = operation(a.number, b.series[i]);
+    } else {
+        std::fill_n(y, count, operation(a.number, b.number));
+    }
 }
 
 }  // namespace
@@ -151,7 +163,12 @@ bool TGS::BinaryOp(const QString &name, const QString &left, const QString &righ
     else if (op == u"*")
         combine(result, count, *a, *b, [](double x, double y) { return x * y; });
     else if (op == u"/")
-        combine(result, count, *a, *b, [](double x, double y) { return y == 0 ? 0.0 : x / y; });
+        combine(result, count, *a, *b, [](double x, double y) {
+            // Dividing by 1 where the divisor is 0 keeps the loop free of branches.
+            const bool byZero = y == 0;
+            const double quotient = x / (byZero ? 1.0 : y);
+            return byZero ? 0.0 : quotient;
+        });
     else if (op == u">")
         combine(result, count, *a, *b, [](double x, double y) { return x > y ? 1.0 : 0.0; });
     else if (op == u">=")
