@@ -193,9 +193,10 @@ QByteArray QueryCatalogue::tickHistory(const QueryParams &params)
     if (end >= start) {
         const qint64 step = (end - start) / kMaxTicks + 1;
         for (qint64 second = start; second <= end; second += step)
-            rows.append({second, m_market.priceAt(*product, second)});
+            rows.append({second, SandboxMarket::priceText(m_market.priceAt(*product, second), product->digits)});
     }
-    return BuildPacket({PacketColumn::largeint("time"), PacketColumn::number("price")}, rows);
+    // Prices as the ticker feed writes them, so that history and live ticks of a second agree.
+    return BuildPacket({PacketColumn::largeint("time"), PacketColumn::text("price", 24)}, rows);
 }
 
 QByteArray QueryCatalogue::fundsFlow(const SandboxSession &session, const QueryParams &params)

@@ -24,17 +24,23 @@ SandboxServer::SandboxServer(const SandboxSettings &settings, QObject *parent)
     , m_tcp(SandboxListener::Transport::Tcp, false, m_service, m_hub)
     , m_http(SandboxListener::Transport::Http, false, m_service, m_hub)
     , m_events(SandboxListener::Transport::SuperTcp, true, m_service, m_hub)
+    , m_ticker(m_market, m_clock, {settings.tickerUser, settings.tickerPassword}, settings.tickerRate)
+    , m_chartHistory(m_database, m_clock, m_market)
 {
     m_clock.setOffsetMs(m_database.setting(kClockOffset, "0").toLongLong());
     listenOn(m_superTcp, settings.host, settings.superTcpPort);
     listenOn(m_tcp, settings.host, settings.tcpPort);
     listenOn(m_http, settings.host, settings.httpPort);
     listenOn(m_events, settings.host, settings.eventPort);
+    listenOn(m_ticker, settings.host, settings.tickerPort);
+    // Terminals find the chart history one port above the ticker.
+    listenOn(m_chartHistory, settings.host, settings.chartHistoryPort >= 0 ? settings.chartHistoryPort : m_ticker.port() + 1);
     connect(&m_timer, &QTimer::timeout, this, &SandboxServer::tick);
     m_timer.start(250);
 }
 
-void SandboxServer::listenOn(SandboxListener &listener, const QString &host, int port)
+template <class Listener>
+void SandboxServer::listenOn(Listener &listener, const QString &host, int port)
 {
     if (!listener.listen(QHostAddress(host), quint16(port)))
         throw SandboxError(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(listener.errorString()));

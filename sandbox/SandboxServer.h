@@ -1,8 +1,9 @@
 #pragma once
 // The sandbox trading server: its database, clock, market and services, the four listening
-// ports, and the timer that settles due orders and carries out the operator's commands (which
-// the operator subcommands leave in the database).
+// ports of the services, the ticker feed, and the timer that settles due orders and carries out
+// the operator's commands (which the operator subcommands leave in the database).
 
+#include "ChartHistoryService.h"
 #include "EventHub.h"
 #include "SandboxClock.h"
 #include "SandboxDatabase.h"
@@ -10,6 +11,7 @@
 #include "SandboxMarket.h"
 #include "SandboxSettings.h"
 #include "RemoteService.h"
+#include "TickerFeedServer.h"
 
 #include <QObject>
 #include <QTimer>
@@ -27,6 +29,8 @@ public:
     quint16 tcpPort() const { return m_tcp.port(); }
     quint16 httpPort() const { return m_http.port(); }
     quint16 eventPort() const { return m_events.port(); }
+    quint16 tickerPort() const { return m_ticker.port(); }
+    quint16 chartHistoryPort() const { return m_chartHistory.port(); }
 
     SandboxClock &clock() { return m_clock; }
     // Moves the clock (kept across restarts) and settles what became due.
@@ -35,12 +39,14 @@ public:
     const SandboxMarket &market() const { return m_market; }
     SandboxDatabase &database() { return m_database; }
     const EventHub &eventHub() const { return m_hub; }
+    TickerFeedServer &tickerFeed() { return m_ticker; }
 
     // Settles due orders and runs pending operator commands; the timer calls it every 250 ms.
     void tick();
 
 private:
-    void listenOn(SandboxListener &listener, const QString &host, int port);
+    template <class Listener>
+    void listenOn(Listener &listener, const QString &host, int port);
     void runOperatorCommands();
     void runOperatorCommand(const QString &command, const QString &argument, const QString &argument2);
 
@@ -53,6 +59,8 @@ private:
     SandboxListener m_tcp;
     SandboxListener m_http;
     SandboxListener m_events;
+    TickerFeedServer m_ticker;
+    ChartHistoryService m_chartHistory;
     QTimer m_timer;
 };
 

@@ -14,6 +14,11 @@ void SandboxSettings::readFile(const QString &path)
     tcpPort = file.ReadInteger(section, "tcp_port", tcpPort);
     httpPort = file.ReadInteger(section, "http_port", httpPort);
     eventPort = file.ReadInteger(section, "event_port", eventPort);
+    tickerPort = file.ReadInteger(section, "ticker_port", tickerPort);
+    tickerUser = file.ReadString(section, "ticker_user", tickerUser);
+    tickerPassword = file.ReadString(section, "ticker_password", tickerPassword);
+    tickerRate = file.ReadInteger(section, "ticker_rate", tickerRate);
+    chartHistoryPort = file.ReadInteger(section, "history_port", chartHistoryPort);
     const QString database = file.ReadString(section, "database");
     if (!database.isEmpty())
         databasePath = QFileInfo(database).isAbsolute() ? database : QFileInfo(path).dir().filePath(database);

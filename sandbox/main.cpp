@@ -1,7 +1,8 @@
 // zord: the sandbox trading server, and the operator's commands for a running one.
 //
 //   zord [serve] [--config FILE] [--db PATH] [--host H] [--supertcp-port N] [--tcp-port N]
-//                [--http-port N] [--event-port N] [--seed N] [--fresh] [--clock "yyyy-MM-dd HH:mm:ss"]
+//                [--http-port N] [--event-port N] [--ticker-port N] [--history-port N] [--seed N] [--fresh]
+//                [--clock "yyyy-MM-dd HH:mm:ss"]
 //   zord broadcast [--db PATH] SUBJECT CONTENT   send a system broadcast to every client
 //   zord shutdown [--db PATH] [CLIENT [REASON]]  order one client ("{GUID}") or all ("*") to end
 //   zord clock [--db PATH] SECONDS               move the server clock forward
@@ -34,6 +35,8 @@ const Option kOptions[] = {
     {"tcp-port", "Plain TCP request port.", "port"},
     {"http-port", "HTTP request port.", "port"},
     {"event-port", "Event port (SuperTCP).", "port"},
+    {"ticker-port", "Ticker feed port.", "port"},
+    {"history-port", "Chart history port (default: the ticker port + 1).", "port"},
     {"seed", "Seed of the price walk.", "number"},
     {"clock", "Start the server clock at this wall-clock time (yyyy-MM-dd HH:mm:ss).", "time"},
 };
@@ -55,6 +58,8 @@ SandboxSettings settingsFrom(const QCommandLineParser &parser)
     port("tcp-port", settings.tcpPort);
     port("http-port", settings.httpPort);
     port("event-port", settings.eventPort);
+    port("ticker-port", settings.tickerPort);
+    port("history-port", settings.chartHistoryPort);
     if (parser.isSet("seed"))
         settings.seed = parser.value("seed").toULongLong();
     return settings;
@@ -79,8 +84,9 @@ int serve(const QCommandLineParser &parser, const SandboxSettings &settings)
         server.clock().setNow(start);
         server.advanceClock(0);
     }
-    std::printf("zord listening on %s: supertcp %d tcp %d http %d events %d; database %s\n", qPrintable(settings.host),
-                server.superTcpPort(), server.tcpPort(), server.httpPort(), server.eventPort(), qPrintable(settings.databasePath));
+    std::printf("zord listening on %s: supertcp %d tcp %d http %d events %d ticker %d history %d; database %s\n",
+                qPrintable(settings.host), server.superTcpPort(), server.tcpPort(), server.httpPort(), server.eventPort(),
+                server.tickerPort(), server.chartHistoryPort(), qPrintable(settings.databasePath));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

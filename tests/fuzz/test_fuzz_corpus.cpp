@@ -1,9 +1,11 @@
 // The fuzzing corpus replayed through the fuzz entries, so that ordinary builds run it too.
 
 #include "BinMessageFuzzEntry.h"
+#include "ChartReplyFuzzEntry.h"
 #include "DataPacketFuzzEntry.h"
 #include "DescriptionFuzzEntry.h"
 #include "EventsDataFuzzEntry.h"
+#include "FeedLinesFuzzEntry.h"
 #include "FormulaFuzzEntry.h"
 #include "RtfFuzzEntry.h"
 #include "SysInfoFuzzEntry.h"
@@ -91,6 +93,22 @@ protected:
     }
 };
 
+class ChartReplyCorpusTest : public CorpusTest {
+protected:
+    ChartReplyCorpusTest()
+        : CorpusTest(ZOR_CHARTREPLY_CORPUS)
+    {
+    }
+};
+
+class FeedLinesCorpusTest : public CorpusTest {
+protected:
+    FeedLinesCorpusTest()
+        : CorpusTest(ZOR_FEEDLINES_CORPUS)
+    {
+    }
+};
+
 TEST_F(SysInfoCorpusTest, EverySeedPassesTheReaders)
 {
     for (const auto &[name, bytes] : m_seeds) {
@@ -133,6 +151,18 @@ TEST_F(RtfCorpusTest, EverySeedReadsToNoMoreCharactersThanItHasBytes)
 {
     for (const auto &[name, bytes] : m_seeds)
         EXPECT_TRUE(FuzzRtf(data(bytes), std::size_t(bytes.size()))) << name;
+}
+
+TEST_F(ChartReplyCorpusTest, EverySeedKeepsOnlyWholeLiveBarsThatWriteBackTheSame)
+{
+    for (const auto &[name, bytes] : m_seeds)
+        EXPECT_TRUE(FuzzChartReply(data(bytes), std::size_t(bytes.size()))) << name;
+}
+
+TEST_F(FeedLinesCorpusTest, EverySeedGivesWellFormedTicksWhateverTheChunks)
+{
+    for (const auto &[name, bytes] : m_seeds)
+        EXPECT_TRUE(FuzzFeedLines(data(bytes), std::size_t(bytes.size()))) << name;
 }
 
 }  // namespace

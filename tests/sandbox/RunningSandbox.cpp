@@ -34,6 +34,8 @@ void RunningSandbox::start(const QDateTime &clock, const SandboxPorts &ports)
     settings.tcpPort = ports.tcp;
     settings.httpPort = ports.http;
     settings.eventPort = ports.events;
+    settings.tickerPort = ports.ticker;
+    settings.chartHistoryPort = ports.history;
     m_server = new SandboxServer(settings);
     if (clock.isValid()) {
         m_server->clock().setNow(clock);
@@ -43,6 +45,8 @@ void RunningSandbox::start(const QDateTime &clock, const SandboxPorts &ports)
     m_ports[1] = m_server->tcpPort();
     m_ports[2] = m_server->httpPort();
     m_ports[3] = m_server->eventPort();
+    m_ports[4] = m_server->tickerPort();
+    m_ports[5] = m_server->chartHistoryPort();
 }
 
 RunningSandbox::~RunningSandbox()

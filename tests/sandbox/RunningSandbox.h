@@ -18,6 +18,8 @@ struct SandboxPorts {
     quint16 tcp = 0;
     quint16 http = 0;
     quint16 events = 0;
+    quint16 ticker = 0;
+    quint16 history = 0;
 };
 
 class RunningSandbox {
@@ -32,7 +34,9 @@ public:
     quint16 tcpPort() const { return m_ports[1]; }
     quint16 httpPort() const { return m_ports[2]; }
     quint16 eventPort() const { return m_ports[3]; }
-    SandboxPorts ports() const { return {m_ports[0], m_ports[1], m_ports[2], m_ports[3]}; }
+    quint16 tickerPort() const { return m_ports[4]; }
+    quint16 chartHistoryPort() const { return m_ports[5]; }
+    SandboxPorts ports() const { return {m_ports[0], m_ports[1], m_ports[2], m_ports[3], m_ports[4], m_ports[5]}; }
 
     // Runs `work` on the server's thread and waits for it.
     void run(const std::function<void(SandboxServer &)> &work);
@@ -44,5 +48,5 @@ private:
     QString m_databasePath;
     QThread m_thread;
     SandboxServer *m_server = nullptr;
-    quint16 m_ports[4] = {};
+    quint16 m_ports[6] = {};
 };

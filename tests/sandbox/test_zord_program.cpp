@@ -33,7 +33,7 @@ public:
             return;
         m_firstLine = QString::fromUtf8(m_process.readLine()).trimmed();
         const QRegularExpressionMatch ports = QRegularExpression(
-            QStringLiteral("supertcp (\\d+) tcp (\\d+) http (\\d+) events (\\d+); database (.*)$")).match(m_firstLine);
+            QStringLiteral("supertcp (\\d+) tcp (\\d+) http (\\d+) events (\\d+) ticker (\\d+) history (\\d+); database (.*)$")).match(m_firstLine);
         if (ports.hasMatch())
             m_httpPort = quint16(ports.captured(3).toUInt());
     }
@@ -76,7 +76,7 @@ void WaitUntilRegistered(quint16 httpPort, const QUuid &client)
 QStringList FreePortArguments(const QString &database)
 {
     return {"--db", database, "--fresh", "--supertcp-port", "0", "--tcp-port", "0", "--http-port", "0", "--event-port", "0",
-            "--clock", "2026-12-16 10:00:00"};
+            "--ticker-port", "0", "--history-port", "0", "--clock", "2026-12-16 10:00:00"};
 }
 
 TEST(ZordProgram, OperatorCommandsReachTheRunningServer)
@@ -138,7 +138,8 @@ TEST(ZordProgram, ATakenPortIsReported)
     ZordProcess first(FreePortArguments(folder.filePath("a.db")));
     ASSERT_NE(first.httpPort(), 0);
     const ToolRun second = RunTool("zord", {"--db", folder.filePath("b.db"), "--http-port", QString::number(first.httpPort()),
-                                            "--supertcp-port", "0", "--tcp-port", "0", "--event-port", "0"});
+                                            "--supertcp-port", "0", "--tcp-port", "0", "--event-port", "0", "--ticker-port", "0",
+                                            "--history-port", "0"});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(second.err.contains(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(first.httpPort()))) << qPrintable(second.err);
 }
@@ -148,7 +149,7 @@ TEST(ZordProgram, ASettingsFileNamesPortsAndTheDatabaseBesideIt)
     QTemporaryDir folder;
     QFile settings(folder.filePath("zord.ini"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[zord]\nhttp_port=0\ntcp_port=0\nsupertcp_port=0\nevent_port=0\ndatabase=state/demo.db\n");
+    settings.write("[zord]\nhttp_port=0\ntcp_port=0\nsupertcp_port=0\nevent_port=0\nticker_port=0\nhistory_port=0\ndatabase=state/demo.db\n");
     settings.close();
     ASSERT_TRUE(QDir(folder.path()).mkdir("state"));
     ZordProcess zord({"--config", settings.fileName()});

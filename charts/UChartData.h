@@ -1,0 +1,73 @@
+#pragma once
+// TChartDataContainer: the bars of one product and one period. It asks the chart-history
+// service for the bars of the past, keeps them sorted by time, folds each live tick of its
+// product into the newest bar or opens a bar, and tells its owner after each change.
+//
+// Lives on the GUI thread, as do the ticks given to it: a reply and a tick never meet.
+
+#include "ChartHistoryWire.h"
+#include "TickRecord.h"
+#include "UIPClientBase.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TChartDataContainer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kConnectAttempts = 4;
+
+    using HistoryLoadedHandler = std::function<void(TChartDataContainer *sender)>;
+    // isNew: `tick` opened `bar`; otherwise it changed the last bar, `bar`.
+    using BarChangedHandler =
+        std::function<void(TChartDataContainer *sender, const TickRecord &tick, bool isNew, const TChartData &bar)>;
+
+    explicit TChartDataContainer(QObject *owner = nullptr, TIPClientBase::Timing timing = {});
+
+    QString HistoryHost;
+    quint16 HistoryPort = 0;
+    HistoryLoadedHandler OnHistoryLoaded;
+    BarChangedHandler OnBarChanged;
+
+    void SetRequest(const TChartRequest &request) { m_request = request; }
+    const TChartRequest &Request() const { return m_request; }
+    const TIPClientBase &HistoryClient() const { return m_historyClient; }
+
+    // Connects when needed (at most kConnectAttempts waits) and sends the request; the bars
+    // arrive later, announced by OnHistoryLoaded. Without a connection nothing is sent.
+    void RequestHistory();
+    // A live tick: ignored unless its symbol is the request's (ignoring case) and history has
+    // arrived.
+    void AddTick(const TickRecord &tick);
+
+    void ClearBars() { m_bars.clear(); }
+    void SortBars();
+    qsizetype Count() const { return m_bars.size(); }
+    // Nullptr when there is no such bar.
+    const TChartData *Bar(qsizetype index) const;
+    const TChartData *LastBar() const { return Bar(m_bars.size() - 1); }
+
+    // The period rules for the request's period.
+    bool SamePeriod(qint64 barTime, qint64 tickTime) const;
+    qint64 PeriodStart(qint64 time) const;
+
+    // History older than five years of this clock (the local wall clock) is dropped.
+    void setLocalClock(std::function<QDateTime()> clock) { m_localClock = std::move(clock); }
+
+private:
+    void receiveReply(QByteArrayView message);
+    qint64 historyCutOff() const;
+    void foldIntoLastBar(const TickRecord &tick);
+    void openBar(const TickRecord &tick);
+
+    QList<TChartData> m_bars;
+    TChartRequest m_request;
+    std::function<QDateTime()> m_localClock;
+    // Last, so that it goes first: no reply reaches a half-destroyed container.
+    TIPClientBase m_historyClient;
+};

@@ -1,0 +1,14 @@
+#include "ServerClock.h"
+
+#include "USession.h"
+
+qint64 ServerClockSeconds(const QDateTime &serverTime)
+{
+    const QDateTime wallClock(serverTime.date(), serverTime.time(), Qt::UTC);
+    return (wallClock.toMSecsSinceEpoch() + 500) / 1000;
+}
+
+qint64 ServerClockSeconds()
+{
+    return ServerClockSeconds(ServerTime());
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The live price feed client. On a thread of its own it connects to the ticker server, sends a
+// user and a password line, turns the streamed lines into ticks for the tick store and the chart
+// tabs, and connects again whenever a once-a-second pass finds the connection gone or the
+// stream silent for 60 server-clock seconds (a stall: FeedAlive false, the connection dropped;
+// every fifth stall is logged). It owns the tick store, the hourly pruner, the history loader
+// and the resynchronisation of the server clock every 20 seconds. Made once, after the first
+// successful login; it never gives up until it is destroyed.
+
+#include "TickDataIn.h"
+#include "TickStore.h"
+#include "UclearTick.h"
+#include "UgetHisdata.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+class ClientDataSet;
+class QTcpSocket;
+class QTimer;
+class TickDispatcher;
+struct TSysInfoRecord;
+
+struct TickerEndpoint {
+    QString host;
+    quint16 port = 0;
+    QString user;
+    QString password;
+
+    // The ticker fields of an installation's record. Texts that do not decode are logged and
+    // left empty; a port outside 1..65535 becomes 0. Either way the connects fail and are logged.
+    static TickerEndpoint FromSysInfo(const TSysInfoRecord &record);
+};
+
+struct FeedTimings {
+    std::chrono::milliseconds pass{1000};            // the watchdog's pass
+    std::chrono::milliseconds clockResync{20000};    // DM->SyncServerTime
+    std::chrono::milliseconds connectTimeout{60000};
+};
+
+// True while the feed is connected; the live line draws its current-price line only then.
+extern std::atomic_bool FeedAlive;
+
+class TAcceptTick {
+public:
+    // Builds the tick store from the product dataset and starts connecting at once. The
+    // dispatcher (null: ticks reach only the store) must outlive the feed.
+    TAcceptTick(const TickerEndpoint &endpoint, const ClientDataSet &products, TickDispatcher *dispatcher,
+                const FeedTimings &timings = {});
+    ~TAcceptTick();
+
+    TickStore &Store() { return m_store; }
+    TgetHisdata &History() { return m_history; }
+    // Stalls since the last report of five.
+    int TimeoutCount() const { return m_timeoutCount; }
+
+private:
+    void startFeedThread();
+    // The feed thread's part: its start, the passes and the socket's notifications.
+    void Execute();
+    void connect();
+    void watchdogPass();
+    void checkConnection();
+    void dropConnection();
+    void onConnected();
+    void onConnectFailed(const QString &reason);
+    void ipwIPPortDataIn(QByteArrayView chunk);
+    void resyncClock(const std::stop_token &stop);
+
+    const TickerEndpoint m_endpoint;
+    const FeedTimings m_timings;
+    TickStore m_store;
+    TickDataIn m_dataIn;
+    TclearTick m_pruner;
+    TgetHisdata m_history;
+    std::atomic_int m_timeoutCount = 0;
+    // The feed thread's own.
+    qint64 m_lastDataTime = 0;
+    bool m_connecting = false;
+    QTcpSocket *m_socket = nullptr;
+    QTimer *m_passTimer = nullptr;
+    QTimer *m_connectTimer = nullptr;
+
+    QThread m_thread;
+    std::jthread m_clockResync;
+};
