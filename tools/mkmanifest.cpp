@@ -44,9 +44,9 @@ bool writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permis
 QList<ManifestEntry> entriesOf(const QString &folder, const QString &remoteFolder, const QString &manifestPath)
 {
     QList<ManifestEntry> entries;
-    const QDir root(folder);
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     const QString skipped = QFileInfo(manifestPath).absoluteFilePath();
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         if (QFileInfo(path).absoluteFilePath() == skipped || QFileInfo(path).absoluteFilePath() == skipped + ".sig")

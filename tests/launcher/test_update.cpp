@@ -248,6 +248,21 @@ TEST_F(UpdateRunTest, SettingsComeFromTheRecordAndCustomIni)
     EXPECT_TRUE(UpdateSettings::For(installation.binDir(), record, IniFile(installation.file("Custom.ini"))).manifestName.isEmpty());
 }
 
+TEST_F(UpdateRunTest, AManifestNamesFilesRelativeToItsFolderHoweverTheFolderIsGiven)
+{
+    WriteFile(QDir(updates).filePath("pictures/logo.bmp"), "BM...");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(serverRoot.path()));
+    const ToolRun made = RunTool("mkmanifest", {"--folder", "zor/", "zor", kManifest});
+    QDir::setCurrent(previous);
+    ASSERT_EQ(made.exitCode, 0) << qPrintable(made.err);
+    const UpdateManifest manifest = UpdateManifest::FromBytes(ReadFile(QDir(serverRoot.path()).filePath(kManifest)));
+    ASSERT_EQ(manifest.entries.size(), 1);
+    EXPECT_EQ(manifest.entries[0].name, QStringLiteral("pictures/logo.bmp"));
+    EXPECT_EQ(manifest.entries[0].remotePath, QStringLiteral("zor/pictures/logo.bmp"));
+    EXPECT_EQ(manifest.entries[0].checkSum, FileCheckSum(QDir(updates).filePath("pictures/logo.bmp")));
+}
+
 TEST_F(UpdateRunTest, TheWindowStartsTheTerminalWithItsSwitch)
 {
     WriteFile(installed("zor"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/arguments.txt\"\n");
