@@ -28,6 +28,7 @@ int main(int argc, char **argv)
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
     const int exitCode = application.exec();
+    mainWindow.ReleaseFeed();
     DM = nullptr;
     return exitCode;
 }

@@ -3,6 +3,7 @@
 #include "Installation.h"
 #include "MessageBoxes.h"
 #include "Skin.h"
+#include "UAcceptTick.h"
 #include "UDM.h"
 #include "ULogin.h"
 #include "USession.h"
@@ -50,6 +51,7 @@ TfrmMain::TfrmMain(const QString &installDir)
 
 TfrmMain::~TfrmMain()
 {
+    ReleaseFeed();
     delete Language;
     Language = nullptr;
     SysInfoImages.clear();
@@ -98,8 +100,26 @@ void TfrmMain::ConnectDataModule(TDM &dm)
         QApplication::exit(0);
     });
     connect(&dm, &TDM::broadcastsArrived, this, &TfrmMain::WMBroadcast);
-    SetLoginHooks({[this](const QByteArray &account) { init(account); }, {}, [this] { ShowSysInfo(); },
+    SetLoginHooks({[this](const QByteArray &account) { init(account); }, [this] { loginWindowClosed(); }, [this] { ShowSysInfo(); },
                    [this] { ApplyLanguage(*this); }});
+}
+
+// After a successful login: the feed, once, from the products the login loaded.
+void TfrmMain::loginWindowClosed()
+{
+    try {
+        if (!feed)
+            feed = std::make_unique<TAcceptTick>(TickerEndpoint::FromSysInfo(SysInfo), dataModule->CDStransInfo, nullptr);
+        if (dataModule->CDStransInfo.Active())
+            dataModule->CDStransInfo.First();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmLogin.FormClose ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TfrmMain::ReleaseFeed()
+{
+    feed.reset();
 }
 
 // Message 2027: broadcasts are waiting.

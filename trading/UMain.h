@@ -4,8 +4,11 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QLabel;
+class TAcceptTick;
 class TDM;
 
 // The terminal's main window. Creating it prepares the installation: the settings files,
@@ -24,6 +27,10 @@ public:
     void ConnectDataModule(TDM &dm);
     // The post-login initialisation, with the account record the login read.
     void init(const QByteArray &account);
+    // The ticker feed, made when the login window closes after the first successful login.
+    TAcceptTick *Feed() const { return feed.get(); }
+    // Stops the feed; the program does so before the data module it calls goes.
+    void ReleaseFeed();
 
     IniFile &zorIni() { return zorSettings; }
     const IniFile &customIni() const { return customSettings; }
@@ -40,6 +47,7 @@ private:
     void ShowSysInfo();
     void buildActions();
     void WMBroadcast();
+    void loginWindowClosed();
     QString titleBase() const;
     QString serverLineLabel() const;
 
@@ -49,4 +57,5 @@ private:
     bool darkSkinChosen = false;
     QLabel *picture = nullptr;
     TDM *dataModule = nullptr;
+    std::unique_ptr<TAcceptTick> feed;
 };

@@ -8,6 +8,7 @@
 #include "SandboxSeed.h"
 #include "SysInfoFixtures.h"
 #include "TempInstallation.h"
+#include "UAcceptTick.h"
 #include "UDM.h"
 #include "ULogin.h"
 #include "UMain.h"
@@ -68,6 +69,7 @@ TEST_F(ProgramStart, ACancelledLoginLeavesTheMainWindowWithItsReloginAction)
 {
     runLogin([](TfrmLogin &login) { login.btnCancel->click(); });
     EXPECT_EQ(SessionAlive, 0);
+    EXPECT_EQ(window->Feed(), nullptr);
     EXPECT_TRUE(window->actRelogin->isVisible());
     EXPECT_TRUE(window->actRelogin->isEnabled());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("演示终端"));
@@ -86,6 +88,8 @@ TEST_F(ProgramStart, ALoginShowsTheUserInTheCaptionAndHidesRelogin)
     EXPECT_FALSE(window->actRelogin->isVisible());
     EXPECT_DOUBLE_EQ(dm.AccountBalance, 50000);
     EXPECT_EQ(dm.CDSUersInfo.RecordCount(), 1);
+    ASSERT_NE(window->Feed(), nullptr) << "the feed starts once the login window has closed";
+    EXPECT_EQ(window->Feed()->Store().TickListCount(), 5) << "a tick list per product";
 }
 
 }  // namespace
