@@ -34,6 +34,8 @@ public:
     std::optional<int> Integer(int k);
     std::optional<Operand> SeriesOrNumber(int k);
 
+    // The last call before the values are computed: it readies the vector unit (VectorUnit.h),
+    // which later string or hash lookups would undo, so look everything up before it.
     Tbian &Result(int count);
     // The values of `source`; a copy when the result series is that same series.
     const double *Stable(const Tbian &source, const Tbian &result);

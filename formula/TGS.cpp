@@ -4,6 +4,7 @@
 #include "FormulaCompiler.h"
 #include "FormulaMessages.h"
 #include "SafeNumbers.h"
+#include "VectorUnit.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -276,6 +277,7 @@ Tbian &TGS::ResultSeries(const QString &name, int count)
     if (!series)
         series = &m_results.Add(lower);
     series->Count = count;
+    vectorunit::ClearUpperHalves();
     return *series;
 }
 

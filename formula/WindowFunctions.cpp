@@ -169,10 +169,11 @@ bool Window(TGS &engine, const QString &result, const QString &function, const Q
     const Tbian *series = call.Series(0);
     if (!series)
         return call.Undefined(0);
+    const Kernel kernel = kernelsByName().value(function, nullptr);
     Tbian &output = call.Result(series->Count);
     const WindowArguments a{call.Stable(*series, output), series->Count, safe::truncatedInt(*number), *number,
                             output.Values.data(), call.BarCount()};
-    if (const Kernel kernel = kernelsByName().value(function, nullptr))
+    if (kernel)
         kernel(a.x, a.n, a.period, a.y);
     else if (a.n == 0)
         return true;
@@ -222,9 +223,9 @@ bool Statistics(TGS &engine, const QString &result, const QString &function, con
     const Tbian *series = call.Series(0);
     if (!series)
         return call.Undefined(0);
+    const Statistic statistic = kStatistics.value(function);
     Tbian &output = call.Result(series->Count);
-    kernels::WindowStatistic(call.Stable(*series, output), series->Count, *period, kStatistics.value(function),
-                             output.Values.data());
+    kernels::WindowStatistic(call.Stable(*series, output), series->Count, *period, statistic, output.Values.data());
     return true;
 }
 
