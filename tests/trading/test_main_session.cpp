@@ -18,6 +18,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QMenu>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -59,6 +63,17 @@ protected:
         TMiddle::instance().ShowForm(FormName::Login);
     }
 
+    void logInAsRealUser()
+    {
+        runLogin([](TfrmLogin &login) {
+            login.cbbType->setCurrentIndex(1);
+            login.edtCustID->setText(demo::kRealUser);
+            login.edtpassword->setText(demo::kPassword);
+            login.btnLogin->click();
+        });
+        ASSERT_EQ(SessionAlive, 1);
+    }
+
     TempInstallation installation;
     RunningSandbox sandbox;
     TDM dm;
@@ -77,19 +92,89 @@ TEST_F(ProgramStart, ACancelledLoginLeavesTheMainWindowWithItsReloginAction)
 
 TEST_F(ProgramStart, ALoginShowsTheUserInTheCaptionAndHidesRelogin)
 {
-    runLogin([](TfrmLogin &login) {
-        login.cbbType->setCurrentIndex(1);
-        login.edtCustID->setText(demo::kRealUser);
-        login.edtpassword->setText(demo::kPassword);
-        login.btnLogin->click();
-    });
-    EXPECT_EQ(SessionAlive, 1);
+    logInAsRealUser();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("演示终端:ZR1001(王大明)"));
     EXPECT_FALSE(window->actRelogin->isVisible());
     EXPECT_DOUBLE_EQ(dm.AccountBalance, 50000);
     EXPECT_EQ(dm.CDSUersInfo.RecordCount(), 1);
     ASSERT_NE(window->Feed(), nullptr) << "the feed starts once the login window has closed";
     EXPECT_EQ(window->Feed()->Store().TickListCount(), 5) << "a tick list per product";
+}
+
+TEST_F(ProgramStart, ALoginReadiesTheActionsPeriodsLimitsAndProducts)
+{
+    EXPECT_FALSE(window->actNewBill->isEnabled());
+    EXPECT_FALSE(window->periodButtons.front()->isEnabled());
+    logInAsRealUser();
+
+    EXPECT_TRUE(window->actNewBill->isEnabled());
+    EXPECT_TRUE(window->actAccount->isEnabled());
+    for (const QPushButton *button : window->periodButtons)
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1) << "the K-line page once the login window closed";
+
+    EXPECT_EQ(window->Limits.MaxOpenOrders, 10);
+    EXPECT_DOUBLE_EQ(window->Limits.MaxOrderAmount, 5000);
+    EXPECT_DOUBLE_EQ(window->Limits.MaxOpenAmount, 20000);
+    EXPECT_DOUBLE_EQ(window->Limits.MinOrderAmount, 10);
+    EXPECT_DOUBLE_EQ(window->Limits.DefaultOrderAmount, 100);
+
+    ClientDataSet saved;
+    saved.LoadFromFile(installation.file(QStringLiteral("system.dat")));
+    ASSERT_TRUE(saved.Locate(QStringLiteral("PID"), {QStringLiteral("1017")}));
+    EXPECT_EQ(saved.FieldByName(QStringLiteral("PValue")).AsString(), QStringLiteral("10"));
+    EXPECT_EQ(saved.FieldByName(QStringLiteral("PName")).AsString(), QString()) << "names stay off the disk";
+    EXPECT_EQ(saved.ChangeCount(), 0);
+
+    QStringList items;
+    for (const QAction *item : window->pmMain->actions()) {
+        if (item->objectName().startsWith(QStringLiteral("mniCN")))
+            items << item->objectName() + u'=' + item->text();
+    }
+    EXPECT_EQ(items.size(), 5) << items.join(u' ').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("mniCN60=") + items.last().section(u'=', 1))) << items.join(u' ').toStdString();
+
+    ASSERT_NE(window->getTable(), nullptr);
+    EXPECT_EQ(window->getTable()->aProducts().size(), 5);
+    EXPECT_EQ(window->FeedSymbolOf(1), QStringLiteral("XAUUSD"));
+    EXPECT_EQ(window->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(window->DTPEndT->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+}
+
+TEST_F(ProgramStart, PagesWaitForASessionAndThePeriodButtonsShowTheKLine)
+{
+    window->pgcntrlTicker->setCurrentIndex(1);
+    window->RzPageControl1->setCurrentIndex(1);
+    EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 0) << "no page change before a login";
+    EXPECT_EQ(window->RzPageControl1->currentIndex(), 0);
+
+    logInAsRealUser();
+    window->pgcntrlTicker->setCurrentIndex(0);
+    window->periodButtons.at(5)->click();
+    EXPECT_EQ(window->KLinePeriod, 240);
+    EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1);
+    window->RzPageControl1->setCurrentIndex(1);
+    EXPECT_EQ(window->RzPageControl1->currentIndex(), 1);
+}
+
+TEST_F(ProgramStart, ClosingAsksFirstAndKeepsTheLayout)
+{
+    bool answer = false;
+    int asked = 0;
+    window->SetCloseQuestion([&] {
+        ++asked;
+        return answer;
+    });
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(QFile::exists(installation.file(QStringLiteral("zor.ini"))));
+
+    answer = true;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(asked, 2);
+    const QString ini = QString::fromUtf8(installation.read(QStringLiteral("bin/zor.ini")));
+    for (const char *key : {"Splitter1=", "Splitter2=", "Splitter3="})
+        EXPECT_TRUE(ini.contains(QString::fromLatin1(key))) << key << " in " << ini.toStdString();
 }
 
 }  // namespace

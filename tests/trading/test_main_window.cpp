@@ -5,8 +5,13 @@
 #include "ULanguage.h"
 #include "UMain.h"
 #include "UMiddle.h"
+#include "WindowLanguage.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -46,9 +51,7 @@ TEST_F(MainWindowTest, TakesCaptionIconAndPictureFromTheInstallation)
     EXPECT_EQ(SysInfoPath, installation.file(QStringLiteral("sysinfo.qv")));
     ASSERT_EQ(SysInfoImages.size(), 3);
     EXPECT_FALSE(window.windowIcon().isNull());
-    const auto *picture = qobject_cast<QLabel *>(window.centralWidget());
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->pixmap().size(), mainPicture);
+    EXPECT_EQ(window.img1->pixmap().size(), mainPicture);
 }
 
 TEST_F(MainWindowTest, WithoutTheSystemInformationFileTheUserIsToldAndTheProgramEnds)
@@ -114,6 +117,27 @@ TEST_F(MainWindowTest, SpeaksTheLanguageTheUserChoseAndDropsItWhenClosed)
     }
     EXPECT_EQ(Language, nullptr);
     EXPECT_EQ(LanguageText(1111), "");
+}
+
+TEST_F(MainWindowTest, EveryCaptionComesInTheChosenLanguage)
+{
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
+    installation.write(QStringLiteral("zor.ini"), "[user]\nLG=2\n");
+    TfrmMain window(installation.binDir());
+    SetTag(window, kUntranslatedTag);
+    ApplyLanguage(window);
+
+    for (const QAction *action : window.findChildren<QAction *>()) {
+        const bool named = !action->objectName().isEmpty();
+        EXPECT_FALSE(named && action->text().isEmpty()) << action->objectName().toStdString() << " has no English text";
+    }
+    EXPECT_EQ(window.actNewBill->text(), QStringLiteral("New order"));
+    EXPECT_EQ(window.RzPageControl1->tabText(0), QStringLiteral("Open orders"));
+    EXPECT_EQ(window.pgcntrlTicker->tabText(1), QStringLiteral("K-line"));
+    EXPECT_EQ(window.cbbstype->itemText(2), QStringLiteral("All"));
+    EXPECT_EQ(window.btnQuery->text(), QStringLiteral("Query"));
+    EXPECT_EQ(window.periodButtons.front()->text(), QStringLiteral("M1")) << "period names stay as they are";
 }
 
 }  // namespace

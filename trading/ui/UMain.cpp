@@ -1,0 +1,562 @@
+#include "UMain.h"
+
+#include "Installation.h"
+#include "MessageBoxes.h"
+#include "RunLog.h"
+#include "Skin.h"
+#include "UAcceptTick.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "ULogin.h"
+#include "UMiddle.h"
+#include "USession.h"
+#include "WindowLanguage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+enum PictureIndex { ApplicationIcon = 0, MainWindowPicture = 2 };
+
+const QString kUserSection = QStringLiteral("user");
+const QString kColumnSection = QStringLiteral("dingzhicol");
+
+struct PeriodButton {
+    const char *name;
+    int minutes;
+};
+constexpr PeriodButton kPeriodButtons[] = {{"M1", 1},   {"M5", 5},    {"M15", 15},  {"M30", 30},
+                                           {"H1", 60},  {"H4", 240},  {"D1", 1440}};
+
+// The order grids' columns whose widths the main ini keeps, with their keys and defaults.
+struct SavedColumn {
+    const char *column;
+    const char *key;
+    int defaultWidth;
+};
+constexpr SavedColumn kSavedColumns[] = {{"Pname", "billpname", 120}, {"Amount", "billamount", 95},
+                                         {"Profitloss", "billfitloss", 95}};
+
+int columnNamed(const QTableWidget &grid, const QString &name)
+{
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        const QTableWidgetItem *header = grid.horizontalHeaderItem(column);
+        if (header && header->data(ColumnNameRole).toString() == name)
+            return column;
+    }
+    return -1;
+}
+
+QTableWidget *makeGrid(const QString &name, QWidget *parent)
+{
+    auto *grid = new QTableWidget(parent);
+    grid->setObjectName(name);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    return grid;
+}
+
+QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const QString &installDir)
+    : zorSettings(QDir(installDir).filePath(QStringLiteral("zor.ini")))
+    , customSettings(QDir(installDir).filePath(QStringLiteral("Custom.ini")))
+    , installFolder(installDir)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    resize(1024, 700);
+    buildActions();
+    buildMenus();
+    buildToolbar();
+    buildLayout();
+    buildStatusBar();
+    OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
+    LoadInstallation(installDir);
+    if (!installationFound)
+        return;
+    readCustomSettings();
+    applyColourScheme();
+    const int languageIndex = zorSettings.ReadInteger(kUserSection, QStringLiteral("LG"), 0);
+    Language = new TLanguage(languageIndex, QDir(installDir).filePath(QStringLiteral("LGpack.lg")));
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (accountReload.joinable())
+        accountReload.join();
+    ReleaseFeed();
+    delete Language;
+    Language = nullptr;
+    SysInfoImages.clear();
+    CloseRunLog();
+}
+
+void TfrmMain::readCustomSettings()
+{
+    ColorScheme = customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0);
+    ShowOrderDialog = customSettings.ReadBool(QStringLiteral("dzdialog"), QStringLiteral("setbill"), true);
+    SetDarkSkin(ColorScheme == 1);
+}
+
+void TfrmMain::buildActions()
+{
+    const auto action = [this](const char *name, const QString &text, const QString &hint = {}) {
+        auto *made = new QAction(text, this);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setToolTip(hint.isEmpty() ? text : hint);
+        return made;
+    };
+    actRelogin = action("actRelogin", QStringLiteral("登录"));
+    actSetPW = action("actSetPW", QStringLiteral("设置密码"), QStringLiteral("设置"));
+    actAcountRefrush = action("actAcountRefrush", QStringLiteral("账户刷新"), QStringLiteral("刷新"));
+    actSystemInfo = action("actSystemInfo", QStringLiteral("系统广播"));
+    actExit = action("actExit", QStringLiteral("退出系统"), QStringLiteral("退出"));
+    actAccount = action("actAccount", QStringLiteral("账户信息"));
+    actTransList = action("actTransList", QStringLiteral("交易记录"), QStringLiteral("历史订单"));
+    actAccountList = action("actAccountList", QStringLiteral("资金流水帐"));
+    actTransfer = action("actTransfer", QStringLiteral("银商转账"));
+    actNewBill = action("actNewBill", QStringLiteral("新建订单"));
+    actCalc = action("actCalc", QStringLiteral("计算器"));
+    actNotepad = action("actNotepad", QStringLiteral("记事本"));
+    actAbout = action("actAbout", QStringLiteral("关于"));
+    actManual = action("actManual", QStringLiteral("使用手册"));
+    ActPartner = action("ActPartner", QStringLiteral("伙伴信息"));
+
+    connect(actRelogin, &QAction::triggered, this, [this] { openForm(FormName::Login); });
+    connect(actSetPW, &QAction::triggered, this, [this] { openForm(FormName::SetPassword); });
+    connect(actAcountRefrush, &QAction::triggered, this, &TfrmMain::refreshAccount);
+    connect(actSystemInfo, &QAction::triggered, this, [this] { openForm(FormName::BroadCast); });
+    connect(actExit, &QAction::triggered, this, &QWidget::close);
+    connect(actAccount, &QAction::triggered, this, [this] { openForm(FormName::AcountInfo); });
+    connect(actTransList, &QAction::triggered, this, [this] { openForm(FormName::QueryTrans); });
+    connect(actAccountList, &QAction::triggered, this, [this] { openForm(FormName::AcountList); });
+    connect(actTransfer, &QAction::triggered, this, [this] {
+        if (!LoginSimulate)
+            openForm(FormName::AmountManage);
+    });
+    connect(actNewBill, &QAction::triggered, this, &TfrmMain::NewBill);
+    connect(actCalc, &QAction::triggered, this, [this] {
+        startTool(QStringLiteral("calculator"), {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                                 QStringLiteral("galculator"), QStringLiteral("xcalc")});
+    });
+    connect(actNotepad, &QAction::triggered, this, [this] {
+        startTool(QStringLiteral("notepad"), {QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"),
+                                              QStringLiteral("kate"), QStringLiteral("mousepad"), QStringLiteral("xedit")});
+    });
+    connect(actManual, &QAction::triggered, this, &TfrmMain::openManual);
+    connect(ActPartner, &QAction::triggered, this, [this] { openForm(FormName::Partner); });
+    setLoggedInActionsEnabled(false);
+}
+
+// Everything but exit and login waits for a login.
+void TfrmMain::setLoggedInActionsEnabled(bool enabled)
+{
+    for (QAction *action : {actSetPW, actAcountRefrush, actSystemInfo, actAccount, actTransList, actAccountList,
+                            actTransfer, actNewBill, actCalc, actNotepad, actAbout, actManual, ActPartner})
+        action->setEnabled(enabled);
+}
+
+void TfrmMain::buildMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("actmmb"));
+    const auto menu = [this](const char *name, const QString &title, const QList<QAction *> &actions) {
+        QMenu *made = menuBar()->addMenu(title);
+        made->menuAction()->setObjectName(QString::fromLatin1(name));
+        made->addActions(actions);
+        return made;
+    };
+    menu("actFile", QStringLiteral("文件(&W)"), {actRelogin, actSetPW, actAcountRefrush, actSystemInfo, actExit});
+    menu("actAccountInfo", QStringLiteral("账户情况(&Z)"), {actAccount, actTransList, actAccountList});
+    menuBar()->addAction(actTransfer);
+    menu("actTrans", QStringLiteral("在线交易(&J)"), {actNewBill});
+    menu("actTool", QStringLiteral("交易工具(&T)"), {actCalc, actNotepad});
+    menu("actHelp", QStringLiteral("平台帮助(&A)"), {actAbout, actManual});
+
+    pmMain = new QMenu(this);
+    pmMain->setObjectName(QStringLiteral("pmMain"));
+    pmMain->addAction(actNewBill);
+    pmMain->addSeparator();
+    pmMain->addActions({actTransfer, actSystemInfo, actTransList, actAccountList, actAccount, actAcountRefrush});
+    pmMain->addSeparator();
+    pmMain->addActions({actNotepad, actCalc});
+    pmMain->addSeparator();
+}
+
+void TfrmMain::buildToolbar()
+{
+    RzToolbar1 = addToolBar(QStringLiteral("RzToolbar1"));
+    RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
+    RzToolbar1->setMovable(false);
+    RzToolbar1->addActions({actRelogin, actSetPW, actAcountRefrush, actSystemInfo, actAccount, actTransList,
+                            actAccountList, actNewBill, actCalc, actNotepad, actAbout, actManual, ActPartner, actExit});
+    RzToolbar1->widgetForAction(ActPartner)->setVisible(false);
+    auto *spacer = new QWidget(RzToolbar1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    RzToolbar1->addWidget(spacer);
+    pnltime = makeLabel(QStringLiteral("pnltime"), {}, this);
+    SetTag(*pnltime, kUntranslatedTag);
+    RzToolbar1->addWidget(pnltime);
+}
+
+void TfrmMain::buildLayout()
+{
+    RzSplitter1 = new QSplitter(Qt::Vertical, this);
+    RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
+    RzSplitter2 = new QSplitter(Qt::Horizontal, RzSplitter1);
+    RzSplitter2->setObjectName(QStringLiteral("RzSplitter2"));
+    ADVColGProduct = makeGrid(QStringLiteral("ADVColGProduct"), RzSplitter2);
+    RzSplitter2->addWidget(ADVColGProduct);
+    RzSplitter2->addWidget(buildTickerArea());
+    RzSplitter1->addWidget(RzSplitter2);
+    RzSplitter1->addWidget(buildOrderArea());
+    setCentralWidget(RzSplitter1);
+}
+
+QWidget *TfrmMain::buildTickerArea()
+{
+    pgcntrlTicker = new QTabWidget(this);
+    pgcntrlTicker->setObjectName(QStringLiteral("pgcntrlTicker"));
+
+    auto *livePage = new QWidget(pgcntrlTicker);
+    livePage->setObjectName(QStringLiteral("TabSheetLive"));
+    TabSheSSX = new QTabWidget(livePage);
+    TabSheSSX->setObjectName(QStringLiteral("TabSheSSX"));
+    img1 = new QLabel(TabSheSSX);
+    img1->setObjectName(QStringLiteral("img1"));
+    img1->setAlignment(Qt::AlignCenter);
+    SetTag(*img1, kUntranslatedTag);
+    TabSheSSX->addTab(img1, QString());
+    SetTag(*TabSheSSX, kUntranslatedTag);
+    auto *liveLayout = new QVBoxLayout(livePage);
+    liveLayout->setContentsMargins(0, 0, 0, 0);
+    liveLayout->addWidget(TabSheSSX);
+    pgcntrlTicker->addTab(livePage, QStringLiteral("实时线"));
+
+    pnl1 = new QWidget(pgcntrlTicker);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    pgcntrlTicker->addTab(pnl1, QStringLiteral("K   线"));
+
+    auto *buttons = new QWidget(pgcntrlTicker);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    for (const PeriodButton &period : kPeriodButtons) {
+        auto *button = new QPushButton(QString::fromLatin1(period.name), buttons);
+        button->setObjectName(QStringLiteral("btn") + QString::fromLatin1(period.name));
+        SetTag(*button, kUntranslatedTag);
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, minutes = period.minutes] { setKLinePeriod(minutes); });
+        buttonRow->addWidget(button);
+        periodButtons << button;
+    }
+    pgcntrlTicker->setCornerWidget(buttons, Qt::TopRightCorner);
+    guardPages(*pgcntrlTicker);
+    return pgcntrlTicker;
+}
+
+QWidget *TfrmMain::buildOrderArea()
+{
+    pnlBill = new QWidget(this);
+    pnlBill->setObjectName(QStringLiteral("pnlBill"));
+    RzPageControl1 = new QTabWidget(pnlBill);
+    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    auto *openOrdersPage = new QWidget(RzPageControl1);
+    openOrdersPage->setObjectName(QStringLiteral("TabSheetBill"));
+    ADVColGBill = makeGrid(QStringLiteral("ADVColGBill"), openOrdersPage);
+    auto *openOrdersLayout = new QVBoxLayout(openOrdersPage);
+    openOrdersLayout->setContentsMargins(0, 0, 0, 0);
+    openOrdersLayout->addWidget(ADVColGBill);
+    RzPageControl1->addTab(openOrdersPage, QStringLiteral("在手订单"));
+    auto *recordsPage = new QWidget(RzPageControl1);
+    recordsPage->setObjectName(QStringLiteral("TabSheetHisBill"));
+    auto *recordsLayout = new QVBoxLayout(recordsPage);
+    recordsLayout->setContentsMargins(0, 0, 0, 0);
+    recordsLayout->addWidget(buildQueryBar());
+    ADVColGHisBill = makeGrid(QStringLiteral("ADVColGHisBill"), recordsPage);
+    recordsLayout->addWidget(ADVColGHisBill);
+    RzPageControl1->addTab(recordsPage, QStringLiteral("交易记录"));
+    guardPages(*RzPageControl1);
+    auto *layout = new QVBoxLayout(pnlBill);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(RzPageControl1);
+    return pnlBill;
+}
+
+QWidget *TfrmMain::buildQueryBar()
+{
+    pnlquery = new QWidget(this);
+    pnlquery->setObjectName(QStringLiteral("pnlquery"));
+    const auto picker = [this](const char *name, const QString &format) {
+        auto *made = new QDateTimeEdit(pnlquery);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setDisplayFormat(format);
+        made->setCalendarPopup(format.contains(u'y'));
+        return made;
+    };
+    DTPStartD = picker("DTPStartD", QStringLiteral("yyyy-MM-dd"));
+    DTPStartT = picker("DTPStartT", QStringLiteral("HH:mm:ss"));
+    DTPEndD = picker("DTPEndD", QStringLiteral("yyyy-MM-dd"));
+    DTPEndT = picker("DTPEndT", QStringLiteral("HH:mm:ss"));
+    cbbstype = new QComboBox(pnlquery);
+    cbbstype->setObjectName(QStringLiteral("cbbstype"));
+    cbbstype->addItem(QStringLiteral("买跌"), QStringLiteral("0"));
+    cbbstype->addItem(QStringLiteral("买涨"), QStringLiteral("1"));
+    cbbstype->addItem(QStringLiteral("全部"), QStringLiteral("2"));
+    cbbstype->setCurrentIndex(2);
+    btnQuery = new QPushButton(QStringLiteral("查询"), pnlquery);
+    btnQuery->setObjectName(QStringLiteral("btnQuery"));
+    auto *row = new QHBoxLayout(pnlquery);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(makeLabel(QStringLiteral("lblTime"), QStringLiteral("时间"), pnlquery));
+    row->addWidget(DTPStartD);
+    row->addWidget(DTPStartT);
+    row->addWidget(makeLabel(QStringLiteral("lblTo"), QStringLiteral("到"), pnlquery));
+    row->addWidget(DTPEndD);
+    row->addWidget(DTPEndT);
+    row->addWidget(cbbstype);
+    row->addWidget(btnQuery);
+    row->addStretch();
+    return pnlquery;
+}
+
+void TfrmMain::buildStatusBar()
+{
+    StatusPaneMsg = makeLabel(QStringLiteral("StatusPaneMsg"), {}, this);
+    rzglyphsts1 = makeLabel(QStringLiteral("rzglyphsts1"), {}, this);
+    statuTime = makeLabel(QStringLiteral("statuTime"), {}, this);
+    for (QLabel *label : {StatusPaneMsg, rzglyphsts1, statuTime})
+        SetTag(*label, kUntranslatedTag);
+    rzglyphsts1->hide();
+    statusBar()->addWidget(StatusPaneMsg, 1);
+    statusBar()->addPermanentWidget(rzglyphsts1);
+    statusBar()->addPermanentWidget(statuTime);
+}
+
+// Pages change only while a session is alive; a refused change goes back to the page shown.
+void TfrmMain::guardPages(QTabWidget &pages)
+{
+    connect(&pages, &QTabWidget::currentChanged, this, [&pages, shown = 0](int index) mutable {
+        if (SessionAlive || index == shown) {
+            shown = index;
+            return;
+        }
+        const QSignalBlocker blocker(pages);
+        pages.setCurrentIndex(shown);
+    });
+}
+
+void TfrmMain::applyColourScheme()
+{
+    if (ColorScheme != 1)
+        return;
+    QPalette grids = ADVColGProduct->palette();
+    grids.setColor(QPalette::Base, Qt::black);
+    grids.setColor(QPalette::Text, Qt::white);
+    grids.setColor(QPalette::Highlight, Qt::red);
+    grids.setColor(QPalette::HighlightedText, Qt::white);
+    grids.setColor(QPalette::Button, kDarkPanelColor);
+    grids.setColor(QPalette::ButtonText, Qt::white);
+    for (QTableWidget *grid : {ADVColGProduct, ADVColGBill, ADVColGHisBill})
+        grid->setPalette(grids);
+    QPalette buttons = grids;
+    for (QPushButton *button : periodButtons)
+        button->setPalette(buttons);
+    QPalette pickers = palette();
+    pickers.setColor(QPalette::Base, QColor(120, 120, 120));
+    pickers.setColor(QPalette::Text, Qt::white);
+    for (QWidget *picker : std::initializer_list<QWidget *>{DTPStartD, DTPStartT, DTPEndD, DTPEndT, cbbstype})
+        picker->setPalette(pickers);
+    PaintDarkPanel(*pgcntrlTicker);
+    PaintDarkPanel(*pnl1);
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (layoutRestored)
+        return;
+    layoutRestored = true;
+    QuickAmounts = QuickAmountsFrom(customSettings.ReadString(QStringLiteral("nomal"), QStringLiteral("btnamount"),
+                                                              QStringLiteral("10,50,100,500,1000")));
+    LivePeriod = 60;
+    KLinePeriod = 5;
+    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background-color: rgb(171, 225, 237); }"));
+    QTimer::singleShot(100, this, &TfrmMain::restoreLayout);
+}
+
+void TfrmMain::restoreLayout()
+{
+    const int top = zorSettings.ReadInteger(kUserSection, QStringLiteral("Splitter1"), RzSplitter1->height() - 310);
+    const int left = zorSettings.ReadInteger(kUserSection, QStringLiteral("Splitter2"), 440);
+    RzSplitter1->setSizes({top, std::max(RzSplitter1->height() - top, 0)});
+    RzSplitter2->setSizes({left, std::max(RzSplitter2->width() - left, 0)});
+    for (const SavedColumn &saved : kSavedColumns) {
+        const int width = zorSettings.ReadInteger(kColumnSection, QString::fromLatin1(saved.key), saved.defaultWidth);
+        for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill}) {
+            const int column = columnNamed(*grid, QString::fromLatin1(saved.column));
+            if (column >= 0)
+                grid->setColumnWidth(column, width);
+        }
+    }
+}
+
+void TfrmMain::saveLayout()
+{
+    zorSettings.WriteInteger(kUserSection, QStringLiteral("Splitter1"), RzSplitter1->sizes().value(0));
+    zorSettings.WriteInteger(kUserSection, QStringLiteral("Splitter2"), RzSplitter2->sizes().value(0));
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    zorSettings.WriteInteger(kUserSection, QStringLiteral("Splitter3"), screen ? screen->geometry().width() : 0);
+    for (const SavedColumn &saved : kSavedColumns) {
+        const int column = columnNamed(*ADVColGBill, QString::fromLatin1(saved.column));
+        if (column >= 0)
+            zorSettings.WriteInteger(kColumnSection, QString::fromLatin1(saved.key), ADVColGBill->columnWidth(column));
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    const bool quit = closeQuestion ? closeQuestion()
+                                    : QMessageBox::question(this, LanguageText(1113), LanguageText(1112),
+                                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!quit) {
+        event->ignore();
+        return;
+    }
+    try {
+        saveLayout();
+    } catch (const std::exception &) {
+        // Closing goes on: the layout is only a convenience.
+    }
+    event->accept();
+}
+
+void TfrmMain::contextMenuEvent(QContextMenuEvent *event)
+{
+    pmMain->popup(event->globalPos());
+}
+
+void TfrmMain::ConnectDataModule(TDM &dm)
+{
+    dataModule = &dm;
+    dm.ShowOrderDialog = ShowOrderDialog;
+    connect(&dm, &TDM::infoMessage, this, [](const QString &text) { ShowInfo(text); });
+    connect(&dm, &TDM::errorMessage, this, [](const QString &text) { ShowError(text); });
+    connect(&dm, &TDM::clockTicked, this, [this](const QDateTime &clock) {
+        pnltime->setText(clock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    });
+    connect(&dm, &TDM::serverClockUnreadable, this, [] {
+        ShowInfo(LanguageText(1001));
+        QApplication::exit(0);
+    });
+    connect(&dm, &TDM::broadcastsArrived, this, &TfrmMain::WMBroadcast);
+    SetLoginHooks({[this](const QByteArray &account) { init(account); }, [this] { loginWindowClosed(); },
+                   [this] { ShowSysInfo(); }, [this] { ApplyLanguage(*this); }});
+}
+
+// After a successful login: the feed, once, from the products the login loaded.
+void TfrmMain::loginWindowClosed()
+{
+    try {
+        if (!feed)
+            feed = std::make_unique<TAcceptTick>(TickerEndpoint::FromSysInfo(SysInfo), dataModule->CDStransInfo, nullptr);
+        if (dataModule->CDStransInfo.Active())
+            dataModule->CDStransInfo.First();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmLogin.FormClose ") + QString::fromUtf8(error.what()));
+    }
+    pgcntrlTicker->setCurrentIndex(1);
+}
+
+void TfrmMain::ReleaseFeed()
+{
+    feed.reset();
+}
+
+// Message 2027: broadcasts are waiting.
+void TfrmMain::WMBroadcast()
+{
+    try {
+        bool any = false;
+        {
+            QMutexLocker locker(&dataModule->BroadcastLock());
+            any = dataModule->CDSmsg.Active() && !dataModule->CDSmsg.IsEmpty();
+        }
+        if (any)
+            openForm(FormName::BroadCast);
+    } catch (const std::exception &) {
+        // The next broadcast tries again.
+    }
+}
+
+void TfrmMain::openForm(const QString &name)
+{
+    TMiddle::instance().ShowForm(name);
+}
+
+QString TfrmMain::titleBase() const
+{
+    return DecodeField(SysInfo.windowTitle);
+}
+
+// The last byte of the first server's address.
+QString TfrmMain::serverLineLabel() const
+{
+    return QString::number(SysInfo.superTcpServer.address[3]);
+}
+
+void TfrmMain::LoadInstallation(const QString &installDir)
+{
+    SysInfoPath = QDir(installDir).filePath(QStringLiteral("sysinfo.qv"));
+    TMiddle &middle = TMiddle::instance();
+    const SysInfoLoad loaded = middle.LoadSysInfo(SysInfo);
+    if (loaded == SysInfoLoad::Missing)
+        return;
+    installationFound = true;
+    if (loaded == SysInfoLoad::Unreadable)
+        WriteLog(QStringLiteral("TfrmMain.FormCreate: damaged file ") + SysInfoPath);
+    SysInfoImages = middle.LoadImages();
+    ShowSysInfo();
+}
+
+void TfrmMain::ShowSysInfo()
+{
+    if (SysInfoImages.size() > ApplicationIcon)
+        setWindowIcon(QIcon(QPixmap::fromImage(SysInfoImages[ApplicationIcon])));
+    if (SysInfoImages.size() > MainWindowPicture)
+        img1->setPixmap(QPixmap::fromImage(SysInfoImages[MainWindowPicture]));
+    try {
+        setWindowTitle(titleBase());
+    } catch (const DecodeError &error) {
+        WriteLog(QStringLiteral("TfrmMain.FormCreate") + QString::fromLocal8Bit(error.what()));
+    }
+}
