@@ -13,6 +13,10 @@
 #include "ULogin.h"
 #include "UMain.h"
 #include "UMiddle.h"
+#include "EventWait.h"
+#include "SandboxServer.h"
+#include "SandboxDatabase.h"
+#include "ULanguage.h"
 #include "USession.h"
 
 #include <QAction>
@@ -22,6 +26,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -72,6 +77,25 @@ protected:
             login.btnLogin->click();
         });
         ASSERT_EQ(SessionAlive, 1);
+    }
+
+    // Orders of the demo user straight into the sandbox's book: open ones (closing in an hour) or
+    // closed ones with their result.
+    void addOrders(const QList<std::pair<double, double>> &amountsAndResults, bool closed)
+    {
+        const qint64 opened = RunningSandbox::wednesdayMorning().toSecsSinceEpoch() - 600;
+        sandbox.run([&](SandboxServer &server) {
+            for (const auto &[amount, result] : amountsAndResults)
+                server.database().exec(QStringLiteral("INSERT INTO orders (custid, symbol, dsymbol, itype, amount, openprice,"
+                                                      " closeprice, dtopen, dtclose, framedata, mtmpl, profitloss, state)"
+                                                      " VALUES (1001, 1, 'XAUUSD', 1, ?, 1850.5, 1851, ?, ?, 5, 80, ?, ?)"),
+                                       {amount, opened, opened + (closed ? 300 : 4200), result, int(closed)});
+        });
+    }
+    static QString cell(const QTableWidget &grid, int row, int column)
+    {
+        const QTableWidgetItem *item = grid.item(row, column);
+        return item ? item->text() : QString();
     }
 
     TempInstallation installation;
@@ -139,6 +163,65 @@ TEST_F(ProgramStart, ALoginReadiesTheActionsPeriodsLimitsAndProducts)
     EXPECT_EQ(window->FeedSymbolOf(1), QStringLiteral("XAUUSD"));
     EXPECT_EQ(window->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
     EXPECT_EQ(window->DTPEndT->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+}
+
+TEST_F(ProgramStart, WithoutOpenOrdersTheGridsShowProductsAndOneEmptyOrderRow)
+{
+    logInAsRealUser();
+    const QTableWidget &products = *window->ADVColGProduct;
+    ASSERT_EQ(products.rowCount(), 5);
+    EXPECT_EQ(cell(products, 0, 1), QStringLiteral("黄金"));
+    EXPECT_EQ(cell(products, 0, 2), QStringLiteral("80%"));
+    EXPECT_EQ(cell(products, 0, 5), QStringLiteral("0"));
+    for (int row = 0; row < products.rowCount(); ++row) {
+        EXPECT_EQ(cell(products, row, 3), QStringLiteral("0"));
+        EXPECT_EQ(cell(products, row, 4), QStringLiteral("0"));
+    }
+    EXPECT_EQ(window->ADVColGBill->rowCount(), 1);
+    EXPECT_EQ(cell(*window->ADVColGBill, 0, 1), QString());
+    EXPECT_EQ(window->OpenOrderCount, 0);
+    EXPECT_EQ(window->ADVColGHisBill->rowCount(), 1);
+}
+
+TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
+{
+    addOrders({{100, 0}, {50.5, 0}}, false);
+    logInAsRealUser();
+    const QTableWidget &orders = *window->ADVColGBill;
+    ASSERT_EQ(orders.rowCount(), 2);
+    EXPECT_EQ(cell(orders, 0, 2), QStringLiteral("黄金"));
+    EXPECT_EQ(cell(orders, 0, 4), QStringLiteral("买涨"));
+    EXPECT_EQ(cell(orders, 1, 5), QStringLiteral("50.50"));
+    EXPECT_EQ(cell(orders, 0, 8), QStringLiteral("1850.5"));
+    EXPECT_TRUE(cell(orders, 0, 3).startsWith(QStringLiteral("5"))) << cell(orders, 0, 3).toStdString();
+    EXPECT_EQ(cell(orders, 0, 10), RunningSandbox::wednesdayMorning().addSecs(-600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(cell(*window->ADVColGProduct, 0, 3), QStringLiteral("2"));
+    EXPECT_EQ(cell(*window->ADVColGProduct, 0, 4), QStringLiteral("150.5"));
+    EXPECT_EQ(cell(*window->ADVColGProduct, 1, 3), QStringLiteral("0"));
+    EXPECT_EQ(window->OpenOrderCount, 2);
+    EXPECT_DOUBLE_EQ(window->OpenOrderAmount, 150.5);
+}
+
+TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)
+{
+    addOrders({{100, 80}, {100, -100}, {50, 0}}, true);
+    logInAsRealUser();
+    const QDate day = RunningSandbox::wednesdayMorning().date();
+    window->DTPStartD->setDate(day);
+    window->DTPEndD->setDate(day);
+    window->btnQuery->click();
+    const QTableWidget &records = *window->ADVColGHisBill;
+    ASSERT_TRUE(WaitUntil([&] { return records.rowCount() == 4; })) << records.rowCount();
+    EXPECT_EQ(cell(records, 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(cell(records, 2, 11), QStringLiteral("0"));
+    EXPECT_EQ(cell(records, 3, 10), LanguageText(1000));
+    EXPECT_EQ(cell(records, 3, 11), QStringLiteral("-20"));
+
+    window->cbbstype->setCurrentIndex(0);  // 买跌: the sandbox's orders are all 买涨
+    window->btnQuery->click();
+    ASSERT_TRUE(WaitUntil([&] { return window->btnQuery->isEnabled(); }));
+    EXPECT_EQ(window->CDShisbilll.RecordCount(), 0);
+    EXPECT_EQ(records.rowCount(), 1) << "one empty row";
 }
 
 TEST_F(ProgramStart, PagesWaitForASessionAndThePeriodButtonsShowTheKLine)

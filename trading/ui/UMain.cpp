@@ -101,6 +101,7 @@ TfrmMain::TfrmMain(const QString &installDir)
     buildToolbar();
     buildLayout();
     buildStatusBar();
+    setupGrids();
     OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
     LoadInstallation(installDir);
     if (!installationFound)
@@ -113,8 +114,10 @@ TfrmMain::TfrmMain(const QString &installDir)
 
 TfrmMain::~TfrmMain()
 {
-    if (accountReload.joinable())
-        accountReload.join();
+    for (std::jthread *worker : {&accountReload, &tradeRecordQuery}) {
+        if (worker->joinable())
+            worker->join();
+    }
     ReleaseFeed();
     delete Language;
     Language = nullptr;
@@ -479,6 +482,7 @@ void TfrmMain::ConnectDataModule(TDM &dm)
         QApplication::exit(0);
     });
     connect(&dm, &TDM::broadcastsArrived, this, &TfrmMain::WMBroadcast);
+    connect(&dm, &TDM::accountChanged, this, &TfrmMain::fixBilldata);
     SetLoginHooks({[this](const QByteArray &account) { init(account); }, [this] { loginWindowClosed(); },
                    [this] { ShowSysInfo(); }, [this] { ApplyLanguage(*this); }});
 }

@@ -6,6 +6,7 @@
 #include "TradingRules.h"
 
 #include <QMainWindow>
+#include <QMutex>
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ public:
     bool CheckTradingTime() const;
     // The feed symbol of product number `symbol`; empty when there is none.
     QString FeedSymbolOf(int symbol) const { return products ? products->FeedSymbolOf(symbol) : QString(); }
+    // Fills the open-order grid from the open orders and adds them up per product.
+    void fixBilldata();
+    // Fills the trade-record grid from the last trade-record query.
+    void fixhisBilldata();
     // The products table, built at the first start sequence.
     const ProductTable *getTable() const { return products ? &*products : nullptr; }
     // The account refresh of the live grid refresher; the action runs it.
@@ -76,6 +81,7 @@ public:
     double OpenOrderAmount = 0;
     QString AccountName;
     ClientDataSet CDSproduct;
+    ClientDataSet CDShisbilll;  // "888Q01": the trade records of the query bar's range
 
     // ---- actions ----
     QAction *actRelogin = nullptr;
@@ -138,6 +144,11 @@ private:
     QWidget *buildOrderArea();
     QWidget *buildQueryBar();
     void buildStatusBar();
+    void setupGrids();
+    void fillProductGrid();
+    void fillOpenOrders(ClientDataSet &bills);
+    void addUpProducts(ClientDataSet &bills);
+    void queryTradeRecords();
     void guardPages(QTabWidget &pages);
     void applyColourScheme();
     void restoreLayout();
@@ -173,5 +184,7 @@ private:
     std::function<void()> accountRefresh;
     std::function<bool()> closeQuestion;
     QList<QAction *> livePeriodItems;
+    QMutex gridLock;  // one filling of the open orders and product totals at a time
     std::jthread accountReload;
+    std::jthread tradeRecordQuery;
 };

@@ -45,6 +45,7 @@ void TfrmMain::init(const QByteArray &account)
     reloadAccount(account);
     loadTradingParameters();
     initUmain();
+    fillProductGrid();
     addLivePeriodItems();
     initThread();
 }

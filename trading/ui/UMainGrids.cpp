@@ -1,0 +1,332 @@
+// The main window's three grids: products, open orders and trade records.
+
+#include "UMain.h"
+
+#include "RunLog.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "WindowLanguage.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+namespace {
+
+struct GridColumn {
+    const char *name;
+    const char *header;
+    int width;  // 0: the grid's default
+    Qt::Alignment alignment;
+};
+
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kCentre = Qt::AlignCenter;
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+const GridColumn kProductColumns[] = {
+    {"Canvas", "", 21, kLeft},           {"Pname", "商品名称", 110, kLeft},     {"Rate", "盈利率", 56, kCentre},
+    {"SumBill", "活动单数", 63, kRight}, {"SumAmount", "购买总额", 71, kRight}, {"CurrentPrice", "当前价", 68, kRight},
+    {"Report", "图", 28, kLeft},
+};
+const GridColumn kOpenOrderColumns[] = {
+    {"RowCol", "", 30, kLeft},          {"BillID", "订单号", 0, kLeft},        {"Pname", "商品名称", 0, kLeft},
+    {"FrameData", "购买时段", 0, kCentre}, {"Itype", "购买方向", 0, kCentre},  {"Amount", "购买金额", 0, kRight},
+    {"MTMPL", "预收益", 0, kCentre},      {"Profitloss", "盈亏", 0, kLeft},     {"OpenPrice", "下单价", 0, kRight},
+    {"CurrentPrice", "当前价", 0, kRight}, {"DtOpen", "下单时间", 150, kLeft},  {"DtClose", "平单时间", 150, kLeft},
+};
+const GridColumn kTradeRecordColumns[] = {
+    {"RowCol", "", 30, kLeft},           {"BillID", "订单号", 0, kLeft},        {"Pname", "商品名称", 0, kLeft},
+    {"FrameData", "购买时段", 0, kLeft},  {"Itype", "购买方向", 0, kLeft},      {"Amount", "购买金额", 0, kLeft},
+    {"MTMPL", "预收益", 0, kLeft},         {"OpenPrice", "下单价", 0, kLeft},    {"closePrice", "平单价", 0, kLeft},
+    {"DtOpen", "下单时间", 150, kLeft},    {"DtClose", "平单时间", 150, kLeft},  {"Profitloss", "盈亏", 0, kLeft},
+};
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+constexpr int kRowHeight = 30;
+constexpr int kProfitColumn = 7;
+
+template<std::size_t N>
+void setColumns(QTableWidget &grid, const GridColumn (&columns)[N])
+{
+    grid.setColumnCount(int(N));
+    grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
+    for (int i = 0; i < int(N); ++i) {
+        auto *header = new QTableWidgetItem(QString::fromUtf8(columns[i].header));
+        header->setData(ColumnNameRole, QString::fromLatin1(columns[i].name));
+        grid.setHorizontalHeaderItem(i, header);
+        if (columns[i].width > 0)
+            grid.setColumnWidth(i, columns[i].width);
+    }
+}
+
+template<std::size_t N>
+void setCell(QTableWidget &grid, int row, const GridColumn (&columns)[N], int column, const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(columns[column].alignment);
+    grid.setItem(row, column, item);
+}
+
+QString cellText(const QTableWidget &grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid.item(row, column);
+    return item ? item->text() : QString();
+}
+
+// The grids always show at least one data row, empty when there is nothing to show.
+void keepOneRow(QTableWidget &grid)
+{
+    if (grid.rowCount() == 0)
+        grid.setRowCount(1);
+}
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QString timeText(ClientDataSet &dataSet, const char *field)
+{
+    return dataSet.FieldByName(QString::fromLatin1(field)).AsDateTime().toString(kTimeFormat);
+}
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// The price direction in red or green, and the chart mark of each product.
+class ProductGridDelegate : public QStyledItemDelegate {
+public:
+    ProductGridDelegate(QObject *parent, const TDM *const *dataModule)
+        : QStyledItemDelegate(parent)
+        , m_dataModule(dataModule)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool products = *m_dataModule && (*m_dataModule)->CDSProduct.Active();
+        const QString text = index.data().toString();
+        if (!products || index.column() != 0 || text.isEmpty())
+            return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem plain = option;
+        plain.text.clear();
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->setPen(text == u"▲" ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        painter->drawText(option.rect.adjusted(-2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, u' ' + text);
+        painter->restore();
+    }
+
+private:
+    const TDM *const *m_dataModule;
+};
+
+// An order's live result in bold: red above 0, orange at 0, light blue below.
+class OpenOrderDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString text = index.data().toString();
+        if (index.column() != kProfitColumn || text.isEmpty())
+            return;
+        bool number = false;
+        const double value = text.toDouble(&number);
+        if (!number)
+            return;
+        option->font.setBold(true);
+        const QColor colour = value > 0 ? QColor(255, 0, 0) : value == 0 ? QColor(255, 128, 64) : QColor(104, 180, 255);
+        option->palette.setColor(QPalette::Text, colour);
+        option->palette.setColor(QPalette::HighlightedText, colour);
+    }
+};
+
+}  // namespace
+
+void TfrmMain::setupGrids()
+{
+    setColumns(*ADVColGProduct, kProductColumns);
+    setColumns(*ADVColGBill, kOpenOrderColumns);
+    setColumns(*ADVColGHisBill, kTradeRecordColumns);
+    ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, &dataModule));
+    ADVColGBill->setItemDelegate(new OpenOrderDelegate(ADVColGBill));
+    for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill})
+        keepOneRow(*grid);
+    connect(btnQuery, &QPushButton::clicked, this, &TfrmMain::queryTradeRecords);
+}
+
+void TfrmMain::fillProductGrid()
+{
+    if (!CDSproduct.Active() || CDSproduct.IsEmpty())
+        return;
+    try {
+        CDSproduct.SetIndexFieldNames(QStringLiteral("ord"));
+        ADVColGProduct->setRowCount(0);
+        for (CDSproduct.First(); !CDSproduct.Eof(); CDSproduct.Next()) {
+            const int row = ADVColGProduct->rowCount();
+            ADVColGProduct->insertRow(row);
+            setCell(*ADVColGProduct, row, kProductColumns, 1, CDSproduct.FieldByName(QStringLiteral("SNAME")).AsString());
+            setCell(*ADVColGProduct, row, kProductColumns, 2, CDSproduct.FieldByName(QStringLiteral("RATE")).AsString() + u'%');
+            setCell(*ADVColGProduct, row, kProductColumns, 5, QStringLiteral("0"));
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmMain.init 遍历  CDSProduct 出错") + textOf(error));
+    }
+    fixBilldata();
+}
+
+void TfrmMain::fixBilldata()
+{
+    ClientDataSet &bills = dataModule->CDSBill;
+    if (!bills.Active())
+        return;
+    QMutexLocker locker(&gridLock);
+    fillOpenOrders(bills);
+    addUpProducts(bills);
+}
+
+void TfrmMain::fillOpenOrders(ClientDataSet &bills)
+{
+    try {
+        OpenOrderCount = bills.RecordCount();
+        OpenOrderAmount = 0;
+        ADVColGBill->setRowCount(0);
+        for (bills.First(); !bills.Eof(); bills.Next()) {
+            const double amount = bills.FieldByName(QStringLiteral("amount")).AsFloat();
+            OpenOrderAmount += amount;
+            const int row = ADVColGBill->rowCount();
+            ADVColGBill->insertRow(row);
+            const QString cells[] = {
+                QString(),
+                bills.FieldByName(QStringLiteral("billid")).AsString(),
+                bills.FieldByName(QStringLiteral("SymbolName")).AsString(),
+                bills.FieldByName(QStringLiteral("FrameData")).AsString() + LanguageText(1016),
+                bills.FieldByName(QStringLiteral("itypeName")).AsString(),
+                money(amount),
+                bills.FieldByName(QStringLiteral("MTMPL")).AsString(),
+                QString(),
+                bills.FieldByName(QStringLiteral("openprice")).AsString(),
+                QString(),
+                timeText(bills, "Dtopen"),
+                timeText(bills, "Dtclose"),
+            };
+            for (int column = 0; column < int(std::size(cells)); ++column)
+                setCell(*ADVColGBill, row, kOpenOrderColumns, column, cells[column]);
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + textOf(error));
+    }
+    keepOneRow(*ADVColGBill);
+}
+
+// The open orders and their amounts per product row.
+void TfrmMain::addUpProducts(ClientDataSet &bills)
+{
+    constexpr int nameColumn = 1;
+    constexpr int countColumn = 3;
+    constexpr int amountColumn = 4;
+    try {
+        for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
+            setCell(*ADVColGProduct, row, kProductColumns, countColumn, QStringLiteral("0"));
+            setCell(*ADVColGProduct, row, kProductColumns, amountColumn, QStringLiteral("0"));
+        }
+        for (bills.First(); !bills.Eof(); bills.Next()) {
+            const QString product = bills.FieldByName(QStringLiteral("SymbolName")).AsString();
+            const double amount = bills.FieldByName(QStringLiteral("amount")).AsFloat();
+            for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
+                if (cellText(*ADVColGProduct, row, nameColumn) != product)
+                    continue;
+                const int count = cellText(*ADVColGProduct, row, countColumn).toInt() + 1;
+                const double sum = cellText(*ADVColGProduct, row, amountColumn).toDouble() + amount;
+                setCell(*ADVColGProduct, row, kProductColumns, countColumn, QString::number(count));
+                setCell(*ADVColGProduct, row, kProductColumns, amountColumn,
+                        QString::number(sum, 'g', QLocale::FloatingPointShortest));
+            }
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + textOf(error));
+    }
+}
+
+// The query runs off the window's thread; its table comes back to fill the grid.
+void TfrmMain::queryTradeRecords()
+{
+    DTPStartD->setTime(DTPStartT->time());
+    DTPEndD->setTime(DTPEndT->time());
+    const QDateTime start = DTPStartD->dateTime();
+    const QDateTime end = DTPEndD->dateTime();
+    const QString direction = cbbstype->currentData().toString();
+    if (tradeRecordQuery.joinable())
+        tradeRecordQuery.join();
+    btnQuery->setEnabled(false);
+    tradeRecordQuery = std::jthread([this, start, end, direction] {
+        ClientDataSet records;
+        records.SetName(CDShisbilll.Name());
+        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = start;
+        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = end;
+        if (direction != u"2")
+            records.Params().CreateParam(FieldType::Integer, QStringLiteral("Itype")).value = direction.toInt();
+        dataModule->getData(records, QStringLiteral("888Q01"));
+        QMetaObject::invokeMethod(this, [this, table = records.Active() ? records.Data() : QByteArray()] {
+            btnQuery->setEnabled(true);
+            try {
+                if (!table.isEmpty())
+                    CDShisbilll.SetData(table);
+            } catch (const std::exception &) {
+                return;
+            }
+            fixhisBilldata();
+        });
+    });
+}
+
+void TfrmMain::fixhisBilldata()
+{
+    if (!CDShisbilll.Active())
+        return;
+    try {
+        ADVColGHisBill->setRowCount(0);
+        double total = 0;
+        int number = 0;
+        for (CDShisbilll.First(); !CDShisbilll.Eof(); CDShisbilll.Next()) {
+            const double profit = CDShisbilll.FieldByName(QStringLiteral("Profitloss")).AsFloat();
+            total += profit;
+            const int row = ADVColGHisBill->rowCount();
+            ADVColGHisBill->insertRow(row);
+            const QString cells[] = {
+                QString::number(++number),
+                CDShisbilll.FieldByName(QStringLiteral("billid")).AsString(),
+                CDShisbilll.FieldByName(QStringLiteral("SymbolName")).AsString(),
+                CDShisbilll.FieldByName(QStringLiteral("FrameData")).AsString() + LanguageText(1016),
+                CDShisbilll.FieldByName(QStringLiteral("itypeName")).AsString(),
+                money(CDShisbilll.FieldByName(QStringLiteral("amount")).AsFloat()),
+                CDShisbilll.FieldByName(QStringLiteral("MTMPL")).AsString(),
+                CDShisbilll.FieldByName(QStringLiteral("openprice")).AsString(),
+                CDShisbilll.FieldByName(QStringLiteral("ClosePrice")).AsString(),
+                timeText(CDShisbilll, "Dtopen"),
+                timeText(CDShisbilll, "Dtclose"),
+                CDShisbilll.FieldByName(QStringLiteral("Profitloss")).AsString(),
+            };
+            for (int column = 0; column < int(std::size(cells)); ++column)
+                setCell(*ADVColGHisBill, row, kTradeRecordColumns, column, cells[column]);
+        }
+        if (number > 0) {
+            const int row = ADVColGHisBill->rowCount();
+            ADVColGHisBill->insertRow(row);
+            setCell(*ADVColGHisBill, row, kTradeRecordColumns, 10, LanguageText(1000));
+            setCell(*ADVColGHisBill, row, kTradeRecordColumns, 11, QString::number(total, 'g', QLocale::FloatingPointShortest));
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + textOf(error));
+    }
+    keepOneRow(*ADVColGHisBill);
+}
