@@ -93,6 +93,12 @@ QString TickStore::LastPriceText() const
     return LastPriceMap.Text();
 }
 
+QString TickStore::ProductSymbolText() const
+{
+    QMutexLocker locker(&TickStoreLock);
+    return ProductSymbolMap.Text();
+}
+
 QStringList TickStore::Entries(int index) const
 {
     QMutexLocker locker(&TickStoreLock);

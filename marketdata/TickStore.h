@@ -39,6 +39,8 @@ public:
     std::optional<QString> LastPrice(const QString &feedSymbol) const;
     // LastPriceMap whole: a line "symbol=price" per product.
     QString LastPriceText() const;
+    // ProductSymbolMap whole: a line "display name=feed symbol" per product.
+    QString ProductSymbolText() const;
     // A copy of one list's entries; empty when there is no such list.
     QStringList Entries(int index) const;
 

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -43,6 +44,7 @@ protected:
         TSysInfoRecord record = SysInfo;
         fixtures::setText(record.windowTitle, QStringLiteral("演示终端"));
         installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
         window = std::make_unique<TfrmMain>(installation.binDir());
         ASSERT_TRUE(window->ready());
         window->ConnectDataModule(dm);
@@ -222,6 +224,25 @@ TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)
     ASSERT_TRUE(WaitUntil([&] { return window->btnQuery->isEnabled(); }));
     EXPECT_EQ(window->CDShisbilll.RecordCount(), 0);
     EXPECT_EQ(records.rowCount(), 1) << "one empty row";
+}
+
+TEST_F(ProgramStart, LivePricesReachTheGridsAndTheAccountSummary)
+{
+    addOrders({{100, 0}}, false);
+    logInAsRealUser();
+    const QTableWidget &products = *window->ADVColGProduct;
+    const QTableWidget &orders = *window->ADVColGBill;
+    ASSERT_TRUE(WaitUntil([&] { return !cell(orders, 0, 7).isEmpty() && cell(products, 4, 5) != u"0"; }));
+    EXPECT_EQ(cell(orders, 0, 0), QStringLiteral("1"));
+    EXPECT_FALSE(cell(orders, 0, 9).isEmpty());
+    EXPECT_TRUE(QStringList({"80", "0", "-100.00"}).contains(cell(orders, 0, 7))) << cell(orders, 0, 7).toStdString();
+    EXPECT_TRUE(cell(products, 0, 0) == u"▲" || cell(products, 0, 0) == u"▼");
+    EXPECT_TRUE(window->StatusPaneMsg->text().contains(QStringLiteral("ZR1001"))) << window->StatusPaneMsg->text().toStdString();
+
+    addOrders({{30, 0}}, false);
+    window->actAcountRefrush->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return orders.rowCount() == 2; })) << "the refresh reloads with no order due";
+    EXPECT_EQ(window->OpenOrderCount, 2);
 }
 
 TEST_F(ProgramStart, PagesWaitForASessionAndThePeriodButtonsShowTheKLine)

@@ -6,6 +6,7 @@
 #include "Skin.h"
 #include "UAcceptTick.h"
 #include "UDM.h"
+#include "UFixAdv.h"
 #include "ULanguage.h"
 #include "ULogin.h"
 #include "UMiddle.h"
@@ -491,8 +492,10 @@ void TfrmMain::ConnectDataModule(TDM &dm)
 void TfrmMain::loginWindowClosed()
 {
     try {
-        if (!feed)
+        if (!feed) {
             feed = std::make_unique<TAcceptTick>(TickerEndpoint::FromSysInfo(SysInfo), dataModule->CDStransInfo, nullptr);
+            startLiveRefresher();
+        }
         if (dataModule->CDStransInfo.Active())
             dataModule->CDStransInfo.First();
     } catch (const std::exception &error) {
@@ -503,6 +506,7 @@ void TfrmMain::loginWindowClosed()
 
 void TfrmMain::ReleaseFeed()
 {
+    liveRefresher.reset();
     feed.reset();
 }
 

@@ -25,6 +25,7 @@ class QTableWidget;
 class QTimer;
 class QToolBar;
 class TAcceptTick;
+class TFixAdv;
 class TDM;
 
 // The terminal's main window. Creating it prepares the installation: the settings files,
@@ -60,8 +61,8 @@ public:
     void fixhisBilldata();
     // The products table, built at the first start sequence.
     const ProductTable *getTable() const { return products ? &*products : nullptr; }
-    // The account refresh of the live grid refresher; the action runs it.
-    void SetAccountRefresh(std::function<void()> refresh) { accountRefresh = std::move(refresh); }
+    // The live grid refresher, running from the feed's start to its end.
+    TFixAdv *LiveRefresher() const { return liveRefresher.get(); }
     // Asks before closing; tests answer for the user.
     void SetCloseQuestion(std::function<bool()> ask) { closeQuestion = std::move(ask); }
 
@@ -149,6 +150,12 @@ private:
     void fillOpenOrders(ClientDataSet &bills);
     void addUpProducts(ClientDataSet &bills);
     void queryTradeRecords();
+    void startLiveRefresher();
+    void refreshGrids(const QHash<QString, QString> &pricesByName);
+    void refreshProductPrices(const QHash<QString, QString> &pricesByName);
+    void refreshOpenOrders(const QHash<QString, QString> &pricesByName);
+    void takeReload(const QByteArray &openOrders, const QByteArray &account);
+    void publishCloseTimes();
     void guardPages(QTabWidget &pages);
     void applyColourScheme();
     void restoreLayout();
@@ -181,7 +188,7 @@ private:
     TDM *dataModule = nullptr;
     std::unique_ptr<TAcceptTick> feed;
     std::optional<ProductTable> products;
-    std::function<void()> accountRefresh;
+    std::unique_ptr<TFixAdv> liveRefresher;
     std::function<bool()> closeQuestion;
     QList<QAction *> livePeriodItems;
     QMutex gridLock;  // one filling of the open orders and product totals at a time

@@ -2,18 +2,27 @@
 
 #include "UMain.h"
 
+#include "LiveResult.h"
 #include "RunLog.h"
+#include "ServerClock.h"
+#include "TextFormat.h"
+#include "UFixAdv.h"
+#include "UAcceptTick.h"
 #include "UDM.h"
 #include "ULanguage.h"
+#include "USession.h"
 #include "WindowLanguage.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+
+#include <stdexcept>
 
 namespace {
 
@@ -192,6 +201,7 @@ void TfrmMain::fixBilldata()
     QMutexLocker locker(&gridLock);
     fillOpenOrders(bills);
     addUpProducts(bills);
+    publishCloseTimes();
 }
 
 void TfrmMain::fillOpenOrders(ClientDataSet &bills)
@@ -329,4 +339,103 @@ void TfrmMain::fixhisBilldata()
         WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + textOf(error));
     }
     keepOneRow(*ADVColGHisBill);
+}
+
+// The refresher's passes and reloads come to this thread; it stops before the window goes.
+void TfrmMain::startLiveRefresher()
+{
+    TFixAdv::Hooks hooks;
+    hooks.refresh = [this](const QHash<QString, QString> &prices) {
+        QMetaObject::invokeMethod(this, [this, prices] { refreshGrids(prices); });
+    };
+    hooks.reloaded = [this](const QByteArray &openOrders, const QByteArray &account) {
+        QMetaObject::invokeMethod(this, [this, openOrders, account] { takeReload(openOrders, account); });
+    };
+    liveRefresher = std::make_unique<TFixAdv>(*dataModule, feed->Store(), std::move(hooks),
+                                              [] { return ServerClockSeconds(); });
+    publishCloseTimes();
+}
+
+void TfrmMain::takeReload(const QByteArray &openOrders, const QByteArray &account)
+{
+    try {
+        dataModule->CDSBill.SetData(openOrders);
+        ClientDataSet &users = dataModule->CDSUersInfo;
+        users.SetData(account);
+        if (users.Active() && users.RecordCount() == 1) {
+            dataModule->AccountBalance = users.FieldByName(QStringLiteral("balance")).AsFloat();
+            dataModule->BonusBalance = users.FieldByName(QStringLiteral("zsbalance")).AsFloat();
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TFixAdv.getBillData") + textOf(error));
+    }
+    fixBilldata();
+}
+
+void TfrmMain::publishCloseTimes()
+{
+    if (!liveRefresher)
+        return;
+    QList<qint64> closeTimes;
+    ClientDataSet &bills = dataModule->CDSBill;
+    try {
+        if (bills.Active()) {
+            for (bills.First(); !bills.Eof(); bills.Next())
+                closeTimes << ServerClockSeconds(bills.FieldByName(QStringLiteral("Dtclose")).AsDateTime());
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TFixAdv.setDogetData") + textOf(error));
+    }
+    liveRefresher->SetCloseTimes(closeTimes);
+}
+
+void TfrmMain::refreshGrids(const QHash<QString, QString> &pricesByName)
+{
+    refreshProductPrices(pricesByName);
+    refreshOpenOrders(pricesByName);
+}
+
+void TfrmMain::refreshProductPrices(const QHash<QString, QString> &pricesByName)
+{
+    constexpr int arrowColumn = 0;
+    constexpr int nameColumn = 1;
+    constexpr int priceColumn = 5;
+    for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
+        const QString product = cellText(*ADVColGProduct, row, nameColumn);
+        const QString price = pricesByName.value(product);
+        if (price.isEmpty()) {
+            WriteLog(QStringLiteral(" TFixAdv.Execute frmMain.ADVColGProduct ") + product + QStringLiteral(": no price"));
+            return;
+        }
+        const double oldPrice = cellText(*ADVColGProduct, row, priceColumn).toDouble();
+        setCell(*ADVColGProduct, row, kProductColumns, priceColumn, price);
+        setCell(*ADVColGProduct, row, kProductColumns, arrowColumn, PriceArrow(oldPrice, price.toDouble()));
+    }
+}
+
+void TfrmMain::refreshOpenOrders(const QHash<QString, QString> &pricesByName)
+{
+    enum Column { Row = 0, Bill = 1, Name = 2, Direction = 4, Amount = 5, Gain = 6, Result = 7, OpenPrice = 8, Price = 9 };
+    try {
+        double total = 0;
+        for (int row = 0; row < ADVColGBill->rowCount(); ++row) {
+            if (cellText(*ADVColGBill, row, Bill).isEmpty())
+                continue;
+            const QString product = cellText(*ADVColGBill, row, Name);
+            const QString price = pricesByName.value(product);
+            if (price.isEmpty())
+                throw std::runtime_error("no price of " + product.toStdString());
+            setCell(*ADVColGBill, row, kOpenOrderColumns, Row, QString::number(row + 1));
+            setCell(*ADVColGBill, row, kOpenOrderColumns, Price, price);
+            const QString result = LiveProfitText(cellText(*ADVColGBill, row, Direction), price,
+                                                  cellText(*ADVColGBill, row, OpenPrice), cellText(*ADVColGBill, row, Gain),
+                                                  cellText(*ADVColGBill, row, Amount));
+            setCell(*ADVColGBill, row, kOpenOrderColumns, Result, result);
+            total += result.toDouble();
+        }
+        StatusPaneMsg->setText(FormatText(LanguageText(2026), {LoginUserID, AccountName, double(dataModule->AccountBalance),
+                                                               double(dataModule->BonusBalance), total}));
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral(" TFixAdv.Execute frmMain.ADVColGBill ") + textOf(error));
+    }
 }

@@ -6,6 +6,7 @@
 #include "RunLog.h"
 #include "ULanguage.h"
 #include "UDM.h"
+#include "UFixAdv.h"
 #include "UMiddle.h"
 #include "USession.h"
 #include "WindowLanguage.h"
@@ -184,8 +185,8 @@ bool TfrmMain::CheckTradingTime() const
 void TfrmMain::refreshAccount()
 {
     actAcountRefrush->setEnabled(false);
-    if (accountRefresh)
-        accountRefresh();
+    if (liveRefresher)
+        liveRefresher->RequestReload();
     actAcountRefrush->setEnabled(true);
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+// Formats with "%s", "%d" and "%.Nf" placeholders, as the language pack's texts carry them.
+// The placeholders take the arguments in order; "%%" is a percent sign. Anything else, and a
+// placeholder without an argument left, stays as written: a text from a file never reaches
+// printf.
+
+#include <QString>
+#include <QVariantList>
+
+QString FormatText(const QString &format, const QVariantList &arguments);
