@@ -1,0 +1,64 @@
+#include "LiveLinePainter.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+namespace {
+
+// Small enough that the two lines of a time label, 15 pixels apart, stay apart.
+constexpr int kLabelPixelSize = 11;
+
+void drawLabel(QPainter &painter, const LiveLineLabel &label)
+{
+    painter.drawText(label.topLeft + QPoint(0, painter.fontMetrics().ascent()), label.text);
+}
+
+void drawGrid(QPainter &painter, const LiveLineLayout &layout)
+{
+    painter.setPen(kLiveLineFrameColor);
+    const QPoint frame[] = {{kLiveLineSideMargin, kLiveLineGridTop},
+                            {kLiveLineSideMargin, layout.bottomEdge},
+                            {layout.rightEdge, layout.bottomEdge},
+                            {layout.rightEdge, kLiveLineGridTop}};
+    painter.drawPolyline(frame, 4);
+    painter.setPen(kLiveLineGridColor);
+    for (const double x : {layout.xAtTwoFifths, layout.xAtFourFifths})
+        painter.drawLine(qRound(x), kLiveLineTopMargin, qRound(x), layout.bottomEdge);
+    // The fifth line from the top is the frame's bottom.
+    for (int line = 0; line < kLiveLineGridCells; ++line) {
+        const int y = qRound(kLiveLineTopMargin + line * layout.stepY);
+        painter.drawLine(kLiveLineSideMargin, y, layout.rightEdge, y);
+    }
+}
+
+void drawCurrentPrice(QPainter &painter, const QColor &fontColor, const LiveLine &line, const LiveLineLayout &layout)
+{
+    const QPoint last = line.lastPoint();
+    painter.setPen(QPen(kLiveLineCurrentPriceColor, 1, Qt::DashLine));
+    painter.drawLine(last, QPoint(layout.rightEdge, last.y()));
+    painter.setPen(fontColor);
+    drawLabel(painter, line.LastPriceLabel(layout));
+}
+
+}  // namespace
+
+void PaintLiveLine(QImage &picture, const LiveLineColors &colors, const LiveLine &line, const QList<QPoint> &points,
+                   const LiveLineLayout &layout, bool feedAlive)
+{
+    picture.fill(colors.back);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setPixelSize(kLabelPixelSize);
+    painter.setFont(font);
+    drawGrid(painter, layout);
+    painter.setPen(colors.font);
+    for (const LiveLineLabel &label : line.Labels(layout))
+        drawLabel(painter, label);
+    if (feedAlive)
+        drawCurrentPrice(painter, colors.font, line, layout);
+    painter.setPen(kLiveLineColor);
+    painter.drawPolyline(QPolygon(points));
+}
