@@ -13,6 +13,7 @@
 #include "ULogin.h"
 #include "UMain.h"
 #include "UMiddle.h"
+#include "UCanvas.h"
 #include "EventWait.h"
 #include "SandboxServer.h"
 #include "SandboxDatabase.h"
@@ -47,6 +48,7 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
         window = std::make_unique<TfrmMain>(installation.binDir());
         ASSERT_TRUE(window->ready());
+        DM = &dm;
         window->ConnectDataModule(dm);
         RegisterLoginForm(dm, installation.binDir());
         window->show();
@@ -55,6 +57,7 @@ protected:
     {
         dm.logout();
         window.reset();
+        DM = nullptr;
         SetLoginHooks({});
         SysInfo = TSysInfoRecord{};
     }
@@ -243,6 +246,19 @@ TEST_F(ProgramStart, LivePricesReachTheGridsAndTheAccountSummary)
     window->actAcountRefrush->trigger();
     EXPECT_TRUE(WaitUntil([&] { return orders.rowCount() == 2; })) << "the refresh reloads with no order due";
     EXPECT_EQ(window->OpenOrderCount, 2);
+}
+
+TEST_F(ProgramStart, ADoubleClickOnAProductsChartCellDrawsItsLiveLineOnceItsHistoryIsIn)
+{
+    logInAsRealUser();
+    window->pgcntrlTicker->setCurrentIndex(0);
+    emit window->ADVColGProduct->cellDoubleClicked(1, 1);
+    EXPECT_FALSE(window->tmrCanvas->isActive()) << "only the chart column opens the line";
+    emit window->ADVColGProduct->cellDoubleClicked(1, 6);
+    EXPECT_EQ(window->TabSheSSX->tabText(0).left(4), QStringLiteral("白银  "));
+    EXPECT_TRUE(WaitUntil([&] { return !window->canvas->Picture().isNull(); })) << "the line is drawn once the history is in";
+    EXPECT_FALSE(window->tmrCanvas->isActive());
+    EXPECT_EQ(dm.CDStransInfo.RecNo(), 2);
 }
 
 TEST_F(ProgramStart, PagesWaitForASessionAndThePeriodButtonsShowTheKLine)

@@ -5,6 +5,9 @@
 #include "RunLog.h"
 #include "Skin.h"
 #include "UAcceptTick.h"
+#include "UCanvas.h"
+#include "UCanvasTick.h"
+#include "UgetHisdata.h"
 #include "UDM.h"
 #include "UFixAdv.h"
 #include "ULanguage.h"
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -256,12 +260,23 @@ QWidget *TfrmMain::buildTickerArea()
     livePage->setObjectName(QStringLiteral("TabSheetLive"));
     TabSheSSX = new QTabWidget(livePage);
     TabSheSSX->setObjectName(QStringLiteral("TabSheSSX"));
-    img1 = new QLabel(TabSheSSX);
+    img1 = new QLabel(this);
     img1->setObjectName(QStringLiteral("img1"));
     img1->setAlignment(Qt::AlignCenter);
     SetTag(*img1, kUntranslatedTag);
-    TabSheSSX->addTab(img1, QString());
+    auto *liveSheet = new QWidget(TabSheSSX);
+    liveSheet->setObjectName(QStringLiteral("TabSheSSXSheet"));
+    SetTag(*liveSheet, kUntranslatedTag);
+    canvas = new TfrmCanvas(liveSheet);
+    canvas->setWindowFlags(Qt::Widget);
+    auto *liveStack = new QStackedLayout(liveSheet);
+    liveStack->addWidget(img1);
+    liveStack->addWidget(canvas);
+    TabSheSSX->addTab(liveSheet, QString());
     SetTag(*TabSheSSX, kUntranslatedTag);
+    tmrCanvas = new QTimer(this);
+    tmrCanvas->setInterval(1000);
+    connect(tmrCanvas, &QTimer::timeout, this, &TfrmMain::tmrCanvasTimer);
     auto *liveLayout = new QVBoxLayout(livePage);
     liveLayout->setContentsMargins(0, 0, 0, 0);
     liveLayout->addWidget(TabSheSSX);
@@ -461,6 +476,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     } catch (const std::exception &) {
         // Closing goes on: the layout is only a convenience.
     }
+    stopLiveLine();
     event->accept();
 }
 
@@ -506,6 +522,8 @@ void TfrmMain::loginWindowClosed()
 
 void TfrmMain::ReleaseFeed()
 {
+    stopLiveLine();
+    historyLoader.reset();
     liveRefresher.reset();
     feed.reset();
 }

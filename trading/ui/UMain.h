@@ -26,6 +26,9 @@ class QTimer;
 class QToolBar;
 class TAcceptTick;
 class TFixAdv;
+class TCanvasTick;
+class TfrmCanvas;
+class TgetHisdata;
 class TDM;
 
 // The terminal's main window. Creating it prepares the installation: the settings files,
@@ -112,6 +115,8 @@ public:
     QTabWidget *pgcntrlTicker = nullptr;
     QTabWidget *TabSheSSX = nullptr;
     QLabel *img1 = nullptr;
+    TfrmCanvas *canvas = nullptr;  // the live chart form, shown while a live line is drawn
+    QTimer *tmrCanvas = nullptr;
     QWidget *pnl1 = nullptr;
     QList<QPushButton *> periodButtons;  // btnM1 ... btnD1
     QTabWidget *RzPageControl1 = nullptr;
@@ -156,6 +161,11 @@ private:
     void refreshOpenOrders(const QHash<QString, QString> &pricesByName);
     void takeReload(const QByteArray &openOrders, const QByteArray &account);
     void publishCloseTimes();
+    void productDoubleClicked(int row, int column);
+    void openLiveLine(int row);
+    void stopLiveLine();
+    void showWaitingText();
+    void tmrCanvasTimer();
     void guardPages(QTabWidget &pages);
     void applyColourScheme();
     void restoreLayout();
@@ -189,6 +199,10 @@ private:
     std::unique_ptr<TAcceptTick> feed;
     std::optional<ProductTable> products;
     std::unique_ptr<TFixAdv> liveRefresher;
+    std::unique_ptr<TgetHisdata> historyLoader;
+    std::unique_ptr<TCanvasTick> liveLine;
+    int liveLineRow = -1;
+    int liveLineList = -1;
     std::function<bool()> closeQuestion;
     QList<QAction *> livePeriodItems;
     QMutex gridLock;  // one filling of the open orders and product totals at a time

@@ -6,11 +6,12 @@
 #include "RunLog.h"
 #include "ServerClock.h"
 #include "TextFormat.h"
-#include "UFixAdv.h"
 #include "UAcceptTick.h"
 #include "UDM.h"
+#include "UFixAdv.h"
 #include "ULanguage.h"
 #include "USession.h"
+#include "UgetHisdata.h"
 #include "WindowLanguage.h"
 
 #include <QComboBox>
@@ -171,6 +172,7 @@ void TfrmMain::setupGrids()
     for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill})
         keepOneRow(*grid);
     connect(btnQuery, &QPushButton::clicked, this, &TfrmMain::queryTradeRecords);
+    connect(ADVColGProduct, &QTableWidget::cellDoubleClicked, this, &TfrmMain::productDoubleClicked);
 }
 
 void TfrmMain::fillProductGrid()
@@ -353,6 +355,7 @@ void TfrmMain::startLiveRefresher()
     };
     liveRefresher = std::make_unique<TFixAdv>(*dataModule, feed->Store(), std::move(hooks),
                                               [] { return ServerClockSeconds(); });
+    historyLoader = std::make_unique<TgetHisdata>(feed->Store());
     publishCloseTimes();
 }
 

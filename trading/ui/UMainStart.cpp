@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QUrl>
 
 namespace {
@@ -150,6 +151,7 @@ void TfrmMain::addLivePeriodItems()
             connect(item, &QAction::triggered, this, [this, minutes] {
                 pgcntrlTicker->setCurrentIndex(0);
                 LivePeriod = minutes;
+                openLiveLine(ADVColGProduct->currentRow());
             });
             pmMain->addAction(item);
             livePeriodItems << item;

@@ -1,0 +1,115 @@
+// The main window's live line: a double click on a product's chart cell (or a live-line period
+// item) draws that product's line once its history is in the tick store, and shows a waiting
+// text until then.
+
+#include "UMain.h"
+
+#include "RunLog.h"
+#include "UAcceptTick.h"
+#include "UCanvas.h"
+#include "UCanvasTick.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "UgetHisdata.h"
+#include "UhashSL.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int kChartColumn = 6;
+constexpr int kNameColumn = 1;
+
+void showSheet(QWidget &shown)
+{
+    if (auto *stack = qobject_cast<QStackedLayout *>(shown.parentWidget()->layout()))
+        stack->setCurrentWidget(&shown);
+}
+
+}  // namespace
+
+void TfrmMain::productDoubleClicked(int row, int column)
+{
+    ClientDataSet &tradingInfo = dataModule->CDStransInfo;
+    if (tradingInfo.Active())
+        tradingInfo.SetRecNo(row + 1);
+    if (column != kChartColumn || pgcntrlTicker->currentIndex() != 0)
+        return;
+    openLiveLine(row);
+}
+
+void TfrmMain::openLiveLine(int row)
+{
+    if (!feed || !historyLoader || historyLoader->Requested() || row < 0)
+        return;
+    try {
+        tmrCanvas->stop();
+        liveLineRow = row;
+        const QTableWidgetItem *name = ADVColGProduct->item(row, kNameColumn);
+        const QString product = name ? name->text() : QString();
+        TickStore &store = feed->Store();
+        liveLineList = store.FindListByName(product);
+        const ThashSL *list = store.TickList(liveLineList);
+        if (!list)
+            throw std::runtime_error("no tick list of " + product.toStdString());
+        TabSheSSX->setTabText(0, QStringLiteral("%1  %2%3").arg(product).arg(LivePeriod).arg(LanguageText(1016)));
+        stopLiveLine();
+        if (!list->CanCanvas) {
+            tmrCanvas->start();
+            historyLoader->Request(liveLineList);
+            showWaitingText();
+            return;
+        }
+        if (ColorScheme != 0 && ColorScheme != 1)
+            return;
+        const bool dark = ColorScheme == 1;
+        liveLine = std::make_unique<TCanvasTick>(store, dark ? Qt::black : Qt::white, dark ? Qt::white : Qt::black, canvas);
+        liveLine->SetProduct(LivePeriod, liveLineList);
+        liveLine->Start();
+        showSheet(*canvas);
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmMain.ADVColGProductDblClickCell") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TfrmMain::stopLiveLine()
+{
+    liveLine.reset();
+}
+
+// Once a second until the history is in: the line, or the waiting text again.
+void TfrmMain::tmrCanvasTimer()
+{
+    try {
+        const ThashSL *list = feed ? feed->Store().TickList(liveLineList) : nullptr;
+        if (list && list->CanCanvas) {
+            tmrCanvas->stop();
+            openLiveLine(liveLineRow);
+            return;
+        }
+        showWaitingText();
+    } catch (const std::exception &) {
+        // The next tick of the timer tries again.
+    }
+}
+
+void TfrmMain::showWaitingText()
+{
+    const QSize size = img1->size().expandedTo(QSize(200, 100));
+    QPixmap picture(size);
+    const bool dark = ColorScheme == 1;
+    picture.fill(dark ? Qt::black : Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(dark ? Qt::red : Qt::black);
+    const int dots = int(QDateTime::currentSecsSinceEpoch() % 3) + 1;
+    painter.drawText(size.width() / 2 - 84, size.height() / 2 + 6, QStringLiteral("获取数据中,请稍后") + QString(dots, u'.'));
+    painter.end();
+    img1->setPixmap(picture);
+    showSheet(*img1);
+}
