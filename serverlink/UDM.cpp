@@ -146,16 +146,22 @@ void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID)
         if (channel && channel->Busy()) {
             QThread::msleep(500);
             if (channel->Busy()) {
+                QMutexLocker locker(&setBillLock);
                 DS.SetData(BillTemplate);
                 emit errorMessage(LanguageText(1005) + QStringLiteral("Error code 1001"));
                 return;
             }
         }
-        const QByteArray delta = DS.Delta();
-        DS.SetData(BillTemplate);
+        QByteArray delta;
+        {
+            QMutexLocker locker(&setBillLock);
+            delta = DS.Delta();
+            DS.SetData(BillTemplate);
+        }
         link.sysCommAsync().InvokeGetSvrDataByID(SessionGuid, ID, delta);
         startOnOwnThread(tmrsetBill);
     } catch (const std::exception &error) {
+        QMutexLocker locker(&setBillLock);
         DS.SetData(BillTemplate);
         emit errorMessage(LanguageText(1005) + textOf(error));
         checkNetError(textOf(error));

@@ -62,6 +62,8 @@ public:
     std::atomic_bool ShowOrderDialog = true;
 
     QMutex &BroadcastLock() { return broadcastLock; }
+    // CDSsetbill is written by the order window and sent by the submission thread: both hold this.
+    QMutex &SetBillLock() { return setBillLock; }
 
     // ---- queries ----
     void getData(ClientDataSet &DS, const QString &ID);
@@ -137,6 +139,7 @@ private:
     ServerLink link;
     QMutex queryLock;
     QMutex broadcastLock;
+    QMutex setBillLock;
     QTimer tmrsetBill;
     QTimer tmrTime;
     std::unique_ptr<EventReceiver> EventRe1;

@@ -8,6 +8,7 @@
 #include "StartSwitch.h"
 #include "UMain.h"
 #include "UMiddle.h"
+#include "UOrderBill.h"
 
 int main(int argc, char **argv)
 {
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     mainWindow.ConnectDataModule(dataModule);
     RegisterShellForms();
     RegisterLoginForm(dataModule, InstallationDir());
+    RegisterOrderBillForm(mainWindow, dataModule);
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
     const int exitCode = application.exec();

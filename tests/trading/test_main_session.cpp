@@ -13,6 +13,7 @@
 #include "ULogin.h"
 #include "UMain.h"
 #include "UMiddle.h"
+#include "UOrderBill.h"
 #include "UCanvas.h"
 #include "EventWait.h"
 #include "SandboxServer.h"
@@ -26,6 +27,8 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -46,6 +49,7 @@ protected:
         fixtures::setText(record.windowTitle, QStringLiteral("演示终端"));
         installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
+        installation.write(QStringLiteral("Custom.ini"), "[dzdialog]\nsetbill=0\n");
         window = std::make_unique<TfrmMain>(installation.binDir());
         ASSERT_TRUE(window->ready());
         DM = &dm;
@@ -97,6 +101,29 @@ protected:
                                        {amount, opened, opened + (closed ? 300 : 4200), result, int(closed)});
         });
     }
+    // Opens the order window as the new-order action does, with `act` done on it; the texts of the
+    // message boxes it raised meanwhile are answered and kept in `messages`.
+    void placeOrder(const std::function<void(TfrmOrderBill &)> &act)
+    {
+        QTimer boxes;
+        connect(&boxes, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        boxes.start(20);
+        QTimer::singleShot(0, [act] {
+            auto *order = qobject_cast<TfrmOrderBill *>(QApplication::activeModalWidget());
+            ASSERT_NE(order, nullptr);
+            act(*order);
+            if (order->isVisible())
+                order->reject();
+        });
+        window->actNewBill->trigger();
+    }
+    QStringList messages;
+
     static QString cell(const QTableWidget &grid, int row, int column)
     {
         const QTableWidgetItem *item = grid.item(row, column);
@@ -259,6 +286,55 @@ TEST_F(ProgramStart, ADoubleClickOnAProductsChartCellDrawsItsLiveLineOnceItsHist
     EXPECT_TRUE(WaitUntil([&] { return !window->canvas->Picture().isNull(); })) << "the line is drawn once the history is in";
     EXPECT_FALSE(window->tmrCanvas->isActive());
     EXPECT_EQ(dm.CDStransInfo.RecNo(), 2);
+}
+
+TEST_F(ProgramStart, AnOrderPlacedInTheOrderWindowReachesTheOpenOrders)
+{
+    RegisterOrderBillForm(*window, dm);
+    logInAsRealUser();
+    window->ADVColGProduct->setCurrentCell(1, 1);
+    placeOrder([](TfrmOrderBill &order) {
+        EXPECT_EQ(order.cbbSymbol->currentText(), QStringLiteral("白银")) << "the product of the grid's row";
+        EXPECT_EQ(order.edtAmount->text(), QStringLiteral("100")) << "the default amount";
+        EXPECT_EQ(order.lblMTMpl->text(), QStringLiteral("80"));
+        EXPECT_EQ(order.edtBalance->text(), QStringLiteral("50000"));
+        for (QPushButton *quick : order.quickButtons)
+            EXPECT_TRUE(quick->isEnabled()) << quick->text().toStdString();
+        order.quickButtons.at(1)->click();
+        EXPECT_EQ(order.edtAmount->text(), QStringLiteral("150"));
+        EXPECT_TRUE(order.PlaceOrder(1));
+    });
+    const QTableWidget &orders = *window->ADVColGBill;
+    ASSERT_TRUE(WaitUntil([&] { return !cell(orders, 0, 1).isEmpty(); })) << messages.join(u'|').toStdString();
+    EXPECT_EQ(cell(orders, 0, 2), QStringLiteral("白银"));
+    EXPECT_EQ(cell(orders, 0, 4), QStringLiteral("买涨"));
+    EXPECT_EQ(cell(orders, 0, 5), QStringLiteral("150.00"));
+    EXPECT_TRUE(WaitUntil([&] { return dm.AccountBalance == 49850; })) << dm.AccountBalance;
+    EXPECT_TRUE(messages.isEmpty()) << "no confirmation with setbill=0: " << messages.join(u'|').toStdString();
+    EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0) << "the order dataset is back to its template";
+}
+
+TEST_F(ProgramStart, TheOrderWindowRefusesAmountsOutsideTheLimitsAndTheBalance)
+{
+    RegisterOrderBillForm(*window, dm);
+    logInAsRealUser();
+    placeOrder([this](TfrmOrderBill &order) {
+        order.edtAmount->setText(QStringLiteral("60000"));
+        EXPECT_EQ(order.edtAmount->text(), QStringLiteral("50500")) << "balance and bonus together";
+        order.edtAmount->setText(QStringLiteral("5"));
+        EXPECT_FALSE(order.PlaceOrder(0));
+        EXPECT_EQ(order.edtAmount->text(), QStringLiteral("10"));
+        order.edtAmount->setText(QStringLiteral("0"));
+        EXPECT_FALSE(order.PlaceOrder(0));
+        EXPECT_TRUE(order.isVisible());
+        messages << QStringLiteral("window still open");
+    });
+    ASSERT_EQ(messages.size(), 4) << messages.join(u'|').toStdString();
+    EXPECT_EQ(messages[0], LanguageText(1007));
+    EXPECT_EQ(messages[1], LanguageText(1011) + QStringLiteral("10"));
+    EXPECT_EQ(messages[2], LanguageText(1008));
+    EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0);
+    EXPECT_EQ(window->ADVColGBill->rowCount(), 1);
 }
 
 TEST_F(ProgramStart, PagesWaitForASessionAndThePeriodButtonsShowTheKLine)

@@ -8,6 +8,7 @@
 #include "UCanvas.h"
 #include "UCanvasTick.h"
 #include "UgetHisdata.h"
+#include "UsetBill.h"
 #include "UDM.h"
 #include "UFixAdv.h"
 #include "ULanguage.h"
@@ -123,6 +124,7 @@ TfrmMain::~TfrmMain()
         if (worker->joinable())
             worker->join();
     }
+    orderSubmission.reset();
     ReleaseFeed();
     delete Language;
     Language = nullptr;
@@ -134,6 +136,7 @@ void TfrmMain::readCustomSettings()
 {
     ColorScheme = customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0);
     ShowOrderDialog = customSettings.ReadBool(QStringLiteral("dzdialog"), QStringLiteral("setbill"), true);
+    AmountInput = customSettings.ReadBool(QStringLiteral("nomal"), QStringLiteral("AmountInput"), true);
     SetDarkSkin(ColorScheme == 1);
 }
 
@@ -477,6 +480,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         // Closing goes on: the layout is only a convenience.
     }
     stopLiveLine();
+    orderSubmission.reset();
     event->accept();
 }
 

@@ -26,6 +26,7 @@ class QTimer;
 class QToolBar;
 class TAcceptTick;
 class TFixAdv;
+class TsetBill;
 class TCanvasTick;
 class TfrmCanvas;
 class TgetHisdata;
@@ -64,6 +65,8 @@ public:
     void fixhisBilldata();
     // The products table, built at the first start sequence.
     const ProductTable *getTable() const { return products ? &*products : nullptr; }
+    // Asks the order submission thread to send the orders the order window appended.
+    void RequestSubmission();
     // The live grid refresher, running from the feed's start to its end.
     TFixAdv *LiveRefresher() const { return liveRefresher.get(); }
     // Asks before closing; tests answer for the user.
@@ -76,6 +79,7 @@ public:
     // ---- settings and state ----
     int ColorScheme = 0;
     bool ShowOrderDialog = true;
+    bool AmountInput = true;  // false: the order amount comes from the quick buttons only
     QStringList QuickAmounts;
     int LivePeriod = 60;
     int KLinePeriod = 5;
@@ -177,6 +181,7 @@ private:
     void refreshAccount();
     void NewBill();
     void openOrderWindow();
+    int chosenProduct();
     void setKLinePeriod(int minutes);
     void WMBroadcast();
     void loginWindowClosed();
@@ -199,6 +204,7 @@ private:
     std::unique_ptr<TAcceptTick> feed;
     std::optional<ProductTable> products;
     std::unique_ptr<TFixAdv> liveRefresher;
+    std::unique_ptr<TsetBill> orderSubmission;
     std::unique_ptr<TgetHisdata> historyLoader;
     std::unique_ptr<TCanvasTick> liveLine;
     int liveLineRow = -1;

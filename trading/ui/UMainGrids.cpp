@@ -3,6 +3,7 @@
 #include "UMain.h"
 
 #include "LiveResult.h"
+#include "OrderRules.h"
 #include "RunLog.h"
 #include "ServerClock.h"
 #include "TextFormat.h"
@@ -261,7 +262,7 @@ void TfrmMain::addUpProducts(ClientDataSet &bills)
                 const double sum = cellText(*ADVColGProduct, row, amountColumn).toDouble() + amount;
                 setCell(*ADVColGProduct, row, kProductColumns, countColumn, QString::number(count));
                 setCell(*ADVColGProduct, row, kProductColumns, amountColumn,
-                        QString::number(sum, 'g', QLocale::FloatingPointShortest));
+                        ShortestDecimal(sum));
             }
         }
     } catch (const std::exception &error) {
@@ -335,7 +336,7 @@ void TfrmMain::fixhisBilldata()
             const int row = ADVColGHisBill->rowCount();
             ADVColGHisBill->insertRow(row);
             setCell(*ADVColGHisBill, row, kTradeRecordColumns, 10, LanguageText(1000));
-            setCell(*ADVColGHisBill, row, kTradeRecordColumns, 11, QString::number(total, 'g', QLocale::FloatingPointShortest));
+            setCell(*ADVColGHisBill, row, kTradeRecordColumns, 11, ShortestDecimal(total));
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + textOf(error));

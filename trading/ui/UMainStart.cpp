@@ -7,6 +7,7 @@
 #include "ULanguage.h"
 #include "UDM.h"
 #include "UFixAdv.h"
+#include "UsetBill.h"
 #include "UMiddle.h"
 #include "USession.h"
 #include "WindowLanguage.h"
@@ -165,6 +166,8 @@ void TfrmMain::initThread()
 {
     try {
         dataModule->StartReConnect();
+        if (!orderSubmission)
+            orderSubmission = std::make_unique<TsetBill>(*dataModule);
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TfrmMain.initThread setBillBut(True)") + textOf(error));
     }
@@ -226,10 +229,25 @@ void TfrmMain::openOrderWindow()
         ClientDataSet &users = dataModule->CDSUersInfo;
         dataModule->AccountBalance = users.FieldByName(QStringLiteral("balance")).AsFloat();
         dataModule->BonusBalance = users.FieldByName(QStringLiteral("zsbalance")).AsFloat();
-        TMiddle::instance().ShowFormWith(FormName::OrderBill, QVariant());
+        TMiddle::instance().ShowFormWith(FormName::OrderBill, chosenProduct());
     } catch (const std::exception &) {
         // The user may try again.
     }
+}
+
+// The product of the product grid's current row, else the first product.
+int TfrmMain::chosenProduct()
+{
+    if (!CDSproduct.Active() || CDSproduct.IsEmpty())
+        return 0;
+    CDSproduct.SetRecNo(std::max(ADVColGProduct->currentRow(), 0) + 1);
+    return CDSproduct.FieldByName(QStringLiteral("symbol")).AsInteger();
+}
+
+void TfrmMain::RequestSubmission()
+{
+    if (orderSubmission)
+        orderSubmission->RequestSubmission();
 }
 
 void TfrmMain::setKLinePeriod(int minutes)

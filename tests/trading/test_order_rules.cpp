@@ -1,0 +1,83 @@
+// The order window's rules: quick amounts, typed amounts, the expected gain and the limits an
+// order must keep, in their order.
+
+#include "OrderRules.h"
+#include "ULanguage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrderRules : public testing::Test {
+protected:
+    void SetUp() override { Language = new TLanguage(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg")); }
+    void TearDown() override
+    {
+        delete Language;
+        Language = nullptr;
+    }
+};
+
+TEST_F(OrderRules, QuickAmountsAreOfferedUpToTheLargestOrder)
+{
+    EXPECT_TRUE(QuickAmountOffered(QStringLiteral("500"), 1000));
+    EXPECT_TRUE(QuickAmountOffered(QStringLiteral("1000"), 1000));
+    EXPECT_FALSE(QuickAmountOffered(QStringLiteral("2000"), 1000));
+    EXPECT_TRUE(QuickAmountOffered(QStringLiteral("2000"), 0)) << "no limit offers them all";
+
+    EXPECT_EQ(AmountAfterQuickButton(10, QStringLiteral("50")), 60);
+    EXPECT_EQ(AmountAfterQuickButton(60, QStringLiteral("0")), 0);
+    EXPECT_EQ(ExpectedGainText(80, 100), QStringLiteral("80"));
+    EXPECT_EQ(ExpectedGainText(75, 33), QStringLiteral("24.75"));
+    EXPECT_EQ(ShortestDecimal(1000000), QStringLiteral("1000000"));
+}
+
+TEST_F(OrderRules, ATypedAmountStaysWithinBalanceAndBonus)
+{
+    const TypedAmount above = CheckTypedAmount(400, 350);
+    EXPECT_TRUE(above.aboveAvailable);
+    EXPECT_EQ(above.corrected, 350);
+    EXPECT_EQ(CheckTypedAmount(400, 350.75).corrected, 350) << "the whole part of what is there";
+    EXPECT_EQ(CheckTypedAmount(-5, 350).corrected, 0);
+    EXPECT_FALSE(CheckTypedAmount(-5, 350).aboveAvailable);
+    EXPECT_FALSE(CheckTypedAmount(350, 350).corrected);
+}
+
+TEST_F(OrderRules, TheChecksRunInTheirOrderAndTheFirstFailingOneSpeaks)
+{
+    TradingParameters limits;
+    limits.MaxOrderAmount = 1000;
+    limits.MinOrderAmount = 10;
+    limits.MaxOpenAmount = 20000;
+    limits.MaxOpenOrders = 3;
+    const QString period = QStringLiteral("5分钟");
+    const struct {
+        const char *amount;
+        QString period;
+        OpenOrders open;
+        std::optional<QString> warning;
+        std::optional<double> correctedAmount;
+    } cases[] = {
+        {"abc", period, {}, QString(), std::nullopt},  // refused without a word
+        {"10.5", period, {}, QString(), std::nullopt},
+        {"0", QString(), {5, 50000}, LanguageText(1008), std::nullopt},  // before any limit
+        {" 100 ", QString(), {}, LanguageText(1009), std::nullopt},
+        {"1500", period, {}, LanguageText(1010) + "1000", 1000},
+        {"5", period, {}, LanguageText(1011) + "10", 10},
+        {"100", period, {1, 19950}, LanguageText(1012) + "20000" + LanguageText(1014), std::nullopt},
+        {"100", period, {3, 300}, LanguageText(1013) + "3" + LanguageText(1014), std::nullopt},
+        {"100", period, {2, 19900}, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<OrderRefusal> refusal = CheckOrder(QString::fromLatin1(c.amount), c.period, limits, c.open);
+        ASSERT_EQ(refusal.has_value(), c.warning.has_value()) << c.amount;
+        if (!refusal)
+            continue;
+        EXPECT_EQ(refusal->warning, *c.warning) << c.amount;
+        EXPECT_EQ(refusal->amount, c.correctedAmount) << c.amount;
+    }
+    EXPECT_FALSE(LanguageText(1008).isEmpty());
+    EXPECT_FALSE(CheckOrder(QStringLiteral("1000000"), period, TradingParameters{}, {50, 1e9})) << "0 means no limit";
+}
+
+}  // namespace

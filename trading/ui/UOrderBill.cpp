@@ -1,0 +1,298 @@
+#include "UOrderBill.h"
+
+#include "MessageBoxes.h"
+#include "OrderRules.h"
+#include "Skin.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "UMain.h"
+#include "UMiddle.h"
+#include "USession.h"
+#include "UsetBill.h"
+#include "WindowLanguage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// The period list names each period with its next close time while it is open.
+class PeriodList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void(bool open)> opened;
+
+    void showPopup() override
+    {
+        if (opened)
+            opened(true);
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (opened)
+            opened(false);
+    }
+};
+
+template<typename Widget>
+Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel *caption(const char *name, const QString &text, QWidget *parent)
+{
+    return named(new QLabel(text, parent), name);
+}
+
+}  // namespace
+
+TfrmOrderBill::TfrmOrderBill(TfrmMain &main, TDM &dm, int product, QWidget *parent)
+    : TfrmParent(parent)
+    , mainWindow(main)
+    , dataModule(dm)
+{
+    setObjectName(QStringLiteral("frmoderbill"));
+    SetTag(*this, kUntranslatedTag);
+    setWindowTitle(QStringLiteral("下订单"));
+    buildControls();
+    fillLists(product);
+}
+
+void TfrmOrderBill::buildControls()
+{
+    cbbSymbol = named(new QComboBox(this), "cbbSymbol");
+    auto *periods = named(new PeriodList(this), "cbbTimeFream");
+    periods->opened = [this](bool open) { showPeriodsWithCloseTimes(open); };
+    cbbTimeFream = periods;
+    edtAmount = named(new QLineEdit(this), "edtAmount");
+    edtAmount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edtAmount));
+    dblblRate = caption("dblblRate", {}, this);
+    lblMTMpl = caption("lblMTMpl", {}, this);
+    edtBalance = named(new QLineEdit(this), "edtBalance");
+    edtZSBalance = named(new QLineEdit(this), "edtZSBalance");
+    for (QLineEdit *edit : {edtBalance, edtZSBalance})
+        edit->setReadOnly(true);
+    for (QLabel *value : {dblblRate, lblMTMpl})
+        SetTag(*value, kUntranslatedTag);
+
+    auto *quickRow = new QHBoxLayout;
+    for (const char *name : {"btn10", "btn50", "btn100", "btn500", "btn1000"}) {
+        auto *button = named(new QPushButton(this), name);
+        SetTag(*button, kUntranslatedTag);
+        connect(button, &QPushButton::clicked, this, [this, button] { quickButtonClicked(*button); });
+        quickButtons << button;
+        quickRow->addWidget(button);
+    }
+    btn0 = named(new QPushButton(QStringLiteral("归零"), this), "btn0");
+    connect(btn0, &QPushButton::clicked, this, [this] { edtAmount->setText(QStringLiteral("0")); });
+    quickRow->addWidget(btn0);
+    BitBUp = named(new QPushButton(QStringLiteral("买涨"), this), "BitBUp");
+    BitBDown = named(new QPushButton(QStringLiteral("买跌"), this), "BitBDown");
+    connect(BitBUp, &QPushButton::clicked, this, [this] { PlaceOrder(1); });
+    connect(BitBDown, &QPushButton::clicked, this, [this] { PlaceOrder(0); });
+    connect(edtAmount, &QLineEdit::textChanged, this, &TfrmOrderBill::amountChanged);
+    connect(cbbSymbol, &QComboBox::currentIndexChanged, this, &TfrmOrderBill::showRate);
+
+    auto *grid = new QGridLayout(this);
+    int row = 0;
+    const auto addRow = [&](const char *name, const QString &text, QWidget *field, QWidget *after = nullptr) {
+        grid->addWidget(caption(name, text, this), row, 0);
+        grid->addWidget(field, row, 1);
+        if (after)
+            grid->addWidget(after, row, 2);
+        ++row;
+    };
+    addRow("lblSymbol", QStringLiteral("交易商品"), cbbSymbol);
+    addRow("lblTimeFream", QStringLiteral("交易时段"), cbbTimeFream);
+    addRow("lblAmount", QStringLiteral("交易金额"), edtAmount);
+    grid->addLayout(quickRow, row++, 1, 1, 2);
+    addRow("lblRate", QStringLiteral("盈收率"), dblblRate, caption("lblPercent", QStringLiteral("%"), this));
+    addRow("lblGain", QStringLiteral("预收益"), lblMTMpl);
+    addRow("lblBalance", QStringLiteral("余额"), edtBalance);
+    addRow("lblZSBalance", QStringLiteral("赠送余额"), edtZSBalance);
+    auto *directions = new QHBoxLayout;
+    directions->addWidget(BitBUp);
+    directions->addWidget(BitBDown);
+    grid->addLayout(directions, row, 0, 1, 3);
+}
+
+void TfrmOrderBill::fillLists(int product)
+{
+    cbbSymbol->clear();
+    cbbTimeFream->clear();
+    ClientDataSet &products = dataModule.CDSProduct;
+    if (products.Active()) {
+        const int position = products.RecNo();
+        for (products.First(); !products.Eof(); products.Next())
+            cbbSymbol->addItem(products.FieldByName(QStringLiteral("sname")).AsString(),
+                               products.FieldByName(QStringLiteral("symbol")).AsInteger());
+        products.SetRecNo(position);
+    }
+    cbbSymbol->setCurrentIndex(cbbSymbol->findData(product));
+    ClientDataSet &periods = dataModule.CDSFreamDate;
+    if (periods.Active()) {
+        for (periods.First(); !periods.Eof(); periods.Next()) {
+            if (periods.FieldByName(QStringLiteral("state")).AsInteger() == 1)
+                cbbTimeFream->addItem(periods.FieldByName(QStringLiteral("sname")).AsString(),
+                                      periods.FieldByName(QStringLiteral("FrameData")).AsInteger());
+        }
+    }
+    cbbTimeFream->setCurrentIndex(std::min(mainWindow.LastPeriodIndex, cbbTimeFream->count() - 1));
+    cbbTimeFream->setMaxVisibleItems(std::max(cbbTimeFream->count(), 1));
+}
+
+void TfrmOrderBill::FormShow()
+{
+    TfrmParent::FormShow();
+    edtAmount->setReadOnly(!mainWindow.AmountInput);
+    const QWidget &grid = *mainWindow.ADVColGProduct;
+    move(grid.mapToGlobal(QPoint(grid.width(), 110)));
+    for (int i = 0; i < quickButtons.size(); ++i) {
+        const QString amount = mainWindow.QuickAmounts.value(i);
+        quickButtons[i]->setText(amount);
+        quickButtons[i]->setEnabled(QuickAmountOffered(amount, mainWindow.Limits.MaxOrderAmount));
+    }
+    btn0->setEnabled(true);
+    edtAmount->setEnabled(true);
+    showAccount();
+    showRate();
+    if (DarkSkin())
+        PaintDarkControls(*this);
+}
+
+void TfrmOrderBill::showAccount()
+{
+    ClientDataSet &account = dataModule.CDSUersInfo;
+    const bool known = account.Active() && !account.IsEmpty() && !account.FieldByName(QStringLiteral("Balance")).IsNull();
+    edtBalance->setText(known ? account.FieldByName(QStringLiteral("Balance")).AsString() : QString());
+    edtZSBalance->setText(known ? account.FieldByName(QStringLiteral("ZSBalance")).AsString() : QString());
+    amountLimit = known ? available() : 0;
+    if (!known)
+        return;
+    const double defaultAmount = mainWindow.Limits.DefaultOrderAmount;
+    edtAmount->setText(ShortestDecimal(defaultAmount >= amountLimit ? 0 : defaultAmount));
+}
+
+// The chosen product's payout rate.
+void TfrmOrderBill::showRate()
+{
+    ClientDataSet &tradingInfo = dataModule.CDStransInfo;
+    try {
+        if (tradingInfo.Active() && tradingInfo.Locate(QStringLiteral("symbol"), {cbbSymbol->currentData()}))
+            dblblRate->setText(tradingInfo.FieldByName(QStringLiteral("Rate")).AsString());
+    } catch (const std::exception &) {
+        dblblRate->clear();
+    }
+    amountChanged();
+}
+
+// Balance and bonus together, as currency.
+double TfrmOrderBill::available() const
+{
+    ClientDataSet &account = dataModule.CDSUersInfo;
+    const double total = account.FieldByName(QStringLiteral("Balance")).AsFloat()
+                         + account.FieldByName(QStringLiteral("ZSBalance")).AsFloat();
+    return std::round(total * 10000) / 10000;
+}
+
+void TfrmOrderBill::amountChanged()
+{
+    ClientDataSet &account = dataModule.CDSUersInfo;
+    if (correctingAmount || !account.Active() || account.IsEmpty() || edtAmount->text().isEmpty())
+        return;
+    const double amount = edtAmount->text().toDouble();
+    const TypedAmount checked = CheckTypedAmount(amount, available());
+    if (checked.corrected) {
+        correctingAmount = true;
+        edtAmount->setText(ShortestDecimal(*checked.corrected));
+        correctingAmount = false;
+    }
+    if (checked.aboveAvailable)
+        ShowError(LanguageText(1007));
+    lblMTMpl->setText(ExpectedGainText(dblblRate->text().toDouble(), edtAmount->text().toDouble()));
+}
+
+void TfrmOrderBill::quickButtonClicked(const QPushButton &button)
+{
+    edtAmount->setText(ShortestDecimal(AmountAfterQuickButton(edtAmount->text().toDouble(), button.text())));
+}
+
+void TfrmOrderBill::showPeriodsWithCloseTimes(bool withCloseTimes)
+{
+    for (int i = 0; i < cbbTimeFream->count(); ++i) {
+        const int minutes = cbbTimeFream->itemData(i).toInt();
+        cbbTimeFream->setItemText(i, withCloseTimes ? mainWindow.GetCbbTimeFreamText(minutes)
+                                                    : QString::number(minutes) + LanguageText(1016));
+    }
+    if (!withCloseTimes)
+        mainWindow.LastPeriodIndex = std::max(cbbTimeFream->currentIndex(), 0);
+}
+
+bool TfrmOrderBill::PlaceOrder(int direction)
+{
+    try {
+        if (!dataModule.CDSsetbill.Active()) {
+            ShowError(LanguageText(1005) + QStringLiteral(" Error code 1002"));
+            return false;
+        }
+        if (const std::optional<OrderRefusal> refusal =
+                CheckOrder(edtAmount->text(), cbbTimeFream->currentText(), mainWindow.Limits,
+                           {mainWindow.OpenOrderCount, mainWindow.OpenOrderAmount})) {
+            if (refusal->amount)
+                edtAmount->setText(ShortestDecimal(*refusal->amount));
+            if (!refusal->warning.isEmpty())
+                ShowWarning(refusal->warning);
+            return false;
+        }
+        if (!mainWindow.CheckTradingTime() || !appendOrder(direction))
+            return false;
+        mainWindow.RequestSubmission();
+        accept();
+        return true;
+    } catch (const std::exception &) {
+        return false;  // the window stays open for another try
+    }
+}
+
+bool TfrmOrderBill::appendOrder(int direction)
+{
+    const int product = cbbSymbol->currentData().toInt();
+    const QVariantList values = {
+        int(CustID), 0, product, cbbTimeFream->currentData().toInt(), direction, edtAmount->text().trimmed().toDouble(),
+        0.0, ServerTime(), 0.0, mainWindow.FeedSymbolOf(product), QStringLiteral("checksum"),
+    };
+    static const char *const kFields[] = {"custid", "Billid", "symbol", "FrameData", "itype", "amount",
+                                          "openprice", "dtopen", "closeprice", "Dsymbol", "checksum"};
+    QMutexLocker locker(&dataModule.SetBillLock());
+    ClientDataSet &orders = dataModule.CDSsetbill;
+    orders.Append();
+    try {
+        for (int i = 0; i < values.size(); ++i)
+            orders.FieldByName(QString::fromLatin1(kFields[i])).SetValue(values[i]);
+        orders.Post();
+    } catch (const std::exception &) {
+        orders.Cancel();
+        throw;
+    }
+    return true;
+}
+
+void RegisterOrderBillForm(TfrmMain &mainWindow, TDM &dm)
+{
+    TMiddle::instance().RegisterForm(FormName::OrderBill, FormEntry{[&mainWindow, &dm](const QVariant &data) -> QDialog * {
+        return new TfrmOrderBill(mainWindow, dm, data.toInt(), &mainWindow);
+    }, {}, false});
+}
