@@ -1,6 +1,8 @@
 // The terminal. It runs only with its start switch; the launcher gives it.
 
+#include "AccountForms.h"
 #include "Application.h"
+#include "DeskForms.h"
 #include "Installation.h"
 #include "ShellForms.h"
 #include "UDM.h"
@@ -27,10 +29,12 @@ int main(int argc, char **argv)
     RegisterShellForms();
     RegisterLoginForm(dataModule, InstallationDir());
     RegisterOrderBillForm(mainWindow, dataModule);
+    RegisterAccountForms(mainWindow, dataModule);
+    RegisterDeskForms(dataModule);
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
     const int exitCode = application.exec();
-    mainWindow.ReleaseFeed();
+    mainWindow.ReleaseWorkers();
     DM = nullptr;
     return exitCode;
 }

@@ -106,7 +106,7 @@ protected:
     void placeOrder(const std::function<void(TfrmOrderBill &)> &act)
     {
         QTimer boxes;
-        connect(&boxes, &QTimer::timeout, [this] {
+        QObject::connect(&boxes, &QTimer::timeout, [this] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 messages << box->text();
                 box->accept();

@@ -120,12 +120,7 @@ TfrmMain::TfrmMain(const QString &installDir)
 
 TfrmMain::~TfrmMain()
 {
-    for (std::jthread *worker : {&accountReload, &tradeRecordQuery}) {
-        if (worker->joinable())
-            worker->join();
-    }
-    orderSubmission.reset();
-    ReleaseFeed();
+    ReleaseWorkers();
     delete Language;
     Language = nullptr;
     SysInfoImages.clear();
@@ -524,8 +519,13 @@ void TfrmMain::loginWindowClosed()
     pgcntrlTicker->setCurrentIndex(1);
 }
 
-void TfrmMain::ReleaseFeed()
+void TfrmMain::ReleaseWorkers()
 {
+    for (std::jthread *worker : {&accountReload, &tradeRecordQuery}) {
+        if (worker->joinable())
+            worker->join();
+    }
+    orderSubmission.reset();
     stopLiveLine();
     historyLoader.reset();
     liveRefresher.reset();

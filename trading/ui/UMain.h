@@ -50,8 +50,9 @@ public:
     void init(const QByteArray &account);
     // The ticker feed, made when the login window closes after the first successful login.
     TAcceptTick *Feed() const { return feed.get(); }
-    // Stops the feed; the program does so before the data module it calls goes.
-    void ReleaseFeed();
+    // Stops the feed and every thread of this window that calls the data module; the program
+    // does so before the data module goes, however the event loop ended.
+    void ReleaseWorkers();
 
     // The period list's text for an order of `minutes`, with its close time by the server clock.
     QString GetCbbTimeFreamText(int minutes) const;

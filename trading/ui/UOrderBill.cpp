@@ -85,8 +85,8 @@ void TfrmOrderBill::buildControls()
     edtZSBalance = named(new QLineEdit(this), "edtZSBalance");
     for (QLineEdit *edit : {edtBalance, edtZSBalance})
         edit->setReadOnly(true);
-    for (QLabel *value : {dblblRate, lblMTMpl})
-        SetTag(*value, kUntranslatedTag);
+    for (QWidget *shown : std::initializer_list<QWidget *>{dblblRate, lblMTMpl, cbbSymbol, cbbTimeFream})
+        SetTag(*shown, kUntranslatedTag);
 
     auto *quickRow = new QHBoxLayout;
     for (const char *name : {"btn10", "btn50", "btn100", "btn500", "btn1000"}) {

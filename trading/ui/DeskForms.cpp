@@ -1,0 +1,14 @@
+#include "DeskForms.h"
+
+#include "UBroadCast.h"
+#include "UMiddle.h"
+#include "USetPW.h"
+
+void RegisterDeskForms(TDM &dm)
+{
+    TMiddle &middle = TMiddle::instance();
+    middle.RegisterForm(FormName::BroadCast,
+                        FormEntry{[&dm](const QVariant &) -> QDialog * { return new TfrmBroadCast(dm); }, {}, true});
+    middle.RegisterForm(FormName::SetPassword,
+                        FormEntry{[&dm](const QVariant &) -> QDialog * { return new TfrmSetPW(dm); }, {}, false});
+}

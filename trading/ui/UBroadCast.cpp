@@ -1,0 +1,175 @@
+#include "UBroadCast.h"
+
+#include "MessageBoxes.h"
+#include "RunLog.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "WindowLanguage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kBroadCastTag = 5004;
+const QString kStepErrorLog = QStringLiteral("TfrmSystemBroadCastInfo.BitBPriorClick");
+
+template<typename Widget>
+Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLineEdit *readOnlyField(const char *name, QWidget *parent)
+{
+    auto *field = named(new QLineEdit(parent), name);
+    field->setReadOnly(true);
+    return field;
+}
+
+int endOfListText(BroadcastStep step)
+{
+    return step == BroadcastStep::Older ? 2013 : 2015;
+}
+
+}  // namespace
+
+TfrmBroadCast::TfrmBroadCast(TDM &dm, QWidget *parent)
+    : TfrmRzPanelFL(parent)
+    , dataModule(dm)
+{
+    setObjectName(QStringLiteral("frmSystemBroadCastInfo"));
+    SetTag(*this, kBroadCastTag);
+    setWindowTitle(QStringLiteral("系统广播"));
+    resize(520, 400);
+    buildControls();
+    // A broadcast arriving while the window is open: the data module stands on it.
+    connect(&dm, &TDM::broadcastsArrived, this, &TfrmBroadCast::showCurrent);
+}
+
+void TfrmBroadCast::buildControls()
+{
+    DBEdtctheme = readOnlyField("DBEdtctheme", RzPanel1);
+    DBEdtdt = readOnlyField("DBEdtdt", RzPanel1);
+    DBEdtcsender = readOnlyField("DBEdtcsender", RzPanel1);
+    mmoContent = named(new QPlainTextEdit(RzPanel1), "mmoContent");
+    mmoContent->setReadOnly(true);
+    lblRecNo = named(new QLabel(QStringLiteral("0/0"), RzPanel1), "lblRecNo");
+    SetTag(*lblRecNo, kUntranslatedTag);
+    BitBPrior = named(new QPushButton(QStringLiteral("上一条"), RzPanel1), "BitBPrior");
+    BitBNext = named(new QPushButton(QStringLiteral("下一条"), RzPanel1), "BitBNext");
+    for (QPushButton *button : {BitBPrior, BitBNext})
+        button->setAutoDefault(false);
+    connect(BitBPrior, &QPushButton::clicked, this, [this] { stepClicked(BroadcastStep::Older); });
+    connect(BitBNext, &QPushButton::clicked, this, [this] { stepClicked(BroadcastStep::Newer); });
+
+    auto *grid = new QGridLayout(RzPanel1);
+    grid->addWidget(named(new QLabel(QStringLiteral("主题"), RzPanel1), "lblctheme"), 0, 0);
+    grid->addWidget(DBEdtctheme, 0, 1, 1, 3);
+    grid->addWidget(named(new QLabel(QStringLiteral("时间"), RzPanel1), "lbldt"), 1, 0);
+    grid->addWidget(DBEdtdt, 1, 1);
+    auto *senderCaption = named(new QLabel(QStringLiteral("发件人"), RzPanel1), "lblcsender");
+    grid->addWidget(senderCaption, 1, 2);
+    grid->addWidget(DBEdtcsender, 1, 3);
+    senderCaption->hide();
+    DBEdtcsender->hide();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(lblRecNo);
+    buttons->addStretch();
+    buttons->addWidget(BitBPrior);
+    buttons->addWidget(BitBNext);
+    grid->addLayout(buttons, 2, 0, 1, 4);
+    grid->addWidget(mmoContent, 3, 0, 1, 4);
+    grid->setRowStretch(3, 1);
+}
+
+void TfrmBroadCast::FormShow()
+{
+    TfrmRzPanelFL::FormShow();
+    showCurrent();
+}
+
+void TfrmBroadCast::stepClicked(BroadcastStep step)
+{
+    try {
+        std::optional<BroadcastFetch> fetch;
+        {
+            QMutexLocker locker(&dataModule.BroadcastLock());
+            fetch = FetchBeforeStep(dataModule.CDSmsg, step);
+            if (!fetch)
+                Step(dataModule.CDSmsg, step);
+        }
+        if (fetch)
+            fetchThenStep(*fetch, step);
+        else
+            showCurrent();
+    } catch (const std::exception &error) {
+        WriteLog(kStepErrorLog + QString::fromUtf8(error.what()));
+    }
+}
+
+// The query runs off the window's thread into a dataset of its own; its rows come back here.
+void TfrmBroadCast::fetchThenStep(const BroadcastFetch &fetch, BroadcastStep step)
+{
+    if (fetcher.joinable())
+        fetcher.join();
+    BitBPrior->setEnabled(false);
+    BitBNext->setEnabled(false);
+    fetcher = std::jthread([this, fetch, step] {
+        ClientDataSet answer;
+        answer.SetName(QStringLiteral("CDSmsgFetch"));
+        SetFetchParameter(answer, fetch);
+        dataModule.getData(answer, QStringLiteral("100312"));
+        const QByteArray packet = answer.Active() ? answer.Data() : QByteArray();
+        QMetaObject::invokeMethod(this, [this, fetch, step, packet] { fetched(fetch, step, packet); });
+    });
+}
+
+void TfrmBroadCast::fetched(const BroadcastFetch &fetch, BroadcastStep step, const QByteArray &packet)
+{
+    BitBPrior->setEnabled(true);
+    BitBNext->setEnabled(true);
+    int message = 0;
+    try {
+        QMutexLocker locker(&dataModule.BroadcastLock());
+        ClientDataSet &messages = dataModule.CDSmsg;
+        if (!packet.isEmpty())
+            MergeBroadcasts(messages, packet);
+        if (fetch.loadsAll()) {
+            if (messages.Active() && !messages.IsEmpty())
+                Step(messages, step);
+            else
+                message = 2014;
+        } else if (!StepFrom(messages, fetch.pid, step)) {
+            message = endOfListText(step);
+        }
+    } catch (const std::exception &error) {
+        WriteLog(kStepErrorLog + QString::fromUtf8(error.what()));
+    }
+    showCurrent();
+    if (message != 0)
+        ShowInfo(LanguageText(message));
+}
+
+void TfrmBroadCast::showCurrent()
+{
+    std::optional<BroadcastView> view;
+    try {
+        QMutexLocker locker(&dataModule.BroadcastLock());
+        view = CurrentBroadcast(dataModule.CDSmsg);
+    } catch (const std::exception &error) {
+        WriteLog(kStepErrorLog + QString::fromUtf8(error.what()));
+    }
+    if (!view)
+        return;
+    DBEdtctheme->setText(view->subject);
+    DBEdtdt->setText(view->time);
+    DBEdtcsender->setText(view->sender);
+    mmoContent->setPlainText(view->content);
+    lblRecNo->setText(view->position);
+}

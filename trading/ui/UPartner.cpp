@@ -1,0 +1,67 @@
+#include "UPartner.h"
+
+#include "WindowLanguage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+// "userID", "compuserID" and "GuideID": the columns whose text a click copies.
+bool holdsAccountId(int column)
+{
+    return column == 0 || column == 3 || column == 5;
+}
+
+}  // namespace
+
+TfrmPartner::TfrmPartner(TDM &dm, QWidget *parent)
+    : TfrmQuery(dm, parent)
+{
+    setObjectName(QStringLiteral("frmPartner"));
+    SetTag(*this, kUntranslatedTag);
+    setWindowTitle(QString());
+    for (QWidget *dateRange : std::initializer_list<QWidget *>{lblTime, lblTo, DTPStartD, DTPStartT, DTPEndD, DTPEndT})
+        dateRange->hide();
+    lblPartner = new QLabel(QStringLiteral("推荐人XXX下面的用户（包含推荐人）"), this);
+    lblPartner->setObjectName(QStringLiteral("lblPartner"));
+    queryBar->insertWidget(queryBar->indexOf(cbbstype), lblPartner);
+    cbbstype->setEditable(true);
+    cbbstype->setInsertPolicy(QComboBox::NoInsert);
+    cbbstype->setMinimumContentsLength(16);
+    SetTag(*cbbstype, kUntranslatedTag);
+
+    using Shown = GridColumn::Shown;
+    QList<GridColumn> partnerColumns;
+    for (const char *field : {"userID", "sname", "Ulevel", "compuserID", "compname", "GuideID", "Guidename", "tel", "fax",
+                              "email", "zipcode", "area", "address"})
+        partnerColumns.append({QString::fromLatin1(field), QString::fromLatin1(field)});
+    partnerColumns[2].shown = Shown::UserLevel;
+    SetColumns(partnerColumns);
+    connect(DBGridEh1, &QTableWidget::cellClicked, this, &TfrmPartner::copyAccountId);
+}
+
+void TfrmPartner::FormShow()
+{
+    TfrmQuery::FormShow();
+    FillGuideList(*cbbstype);
+}
+
+void TfrmPartner::Query()
+{
+    Params params;
+    SetPartnerQueryParams(params, cbbstype->currentText(), ChosenGuideValue(*cbbstype));
+    RunQuery(QStringLiteral("100222"), params);
+}
+
+void TfrmPartner::copyAccountId(int row, int column)
+{
+    const QTableWidgetItem *item = DBGridEh1->item(row, column);
+    if (holdsAccountId(column) && item)
+        QApplication::clipboard()->setText(item->text());
+}

@@ -1,0 +1,264 @@
+#include "UQuery.h"
+
+#include "RunLog.h"
+#include "Skin.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "USession.h"
+#include "WindowLanguage.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+template<typename Widget>
+Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QDateTimeEdit *picker(const char *name, const QString &format, QWidget *parent)
+{
+    auto *edit = named(new QDateTimeEdit(parent), name);
+    edit->setDisplayFormat(format);
+    edit->setCalendarPopup(format.startsWith(u'y'));
+    return edit;
+}
+
+QString numberText(double value)
+{
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+const QString kDarkStyle = QStringLiteral(
+    "QPushButton { background: rgb(59,59,59); color: white; }"
+    "QHeaderView::section { background: rgb(59,59,59); color: white; }"
+    "QTableWidget { background: black; color: white; }"
+    "QTableWidget::item:selected { background: rgb(219,0,0); }"
+    "QLineEdit, QComboBox, QDateTimeEdit { background: rgb(120,120,120); color: white; }"
+    "QLabel { color: white; }");
+
+}  // namespace
+
+TfrmQuery::TfrmQuery(TDM &dm, QWidget *parent)
+    : TfrmParent(parent)
+    , dataModule(dm)
+{
+    setWindowTitle(QStringLiteral("查询父类"));
+    lblTime = named(new QLabel(QStringLiteral("时间"), this), "lblTime");
+    lblTo = named(new QLabel(QStringLiteral("到"), this), "lblTo");
+    DTPStartD = picker("DTPStartD", QStringLiteral("yyyy-MM-dd"), this);
+    DTPStartT = picker("DTPStartT", QStringLiteral("HH:mm:ss"), this);
+    DTPEndD = picker("DTPEndD", QStringLiteral("yyyy-MM-dd"), this);
+    DTPEndT = picker("DTPEndT", QStringLiteral("HH:mm:ss"), this);
+    cbbstype = named(new QComboBox(this), "cbbstype");
+    btnQuery = named(new QPushButton(QStringLiteral("查询"), this), "btnQuery");
+    DBGridEh1 = named(new QTableWidget(this), "DBGridEh1");
+    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh1->verticalHeader()->hide();
+    footer = new QTableWidget(1, 0, this);
+    footer->horizontalHeader()->hide();
+    footer->verticalHeader()->hide();
+    footer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    footer->setFixedHeight(footer->verticalHeader()->defaultSectionSize() + 2 * footer->frameWidth());
+    footer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionResized, footer,
+            [this](int column, int, int width) { footer->setColumnWidth(column, width); });
+    connect(DBGridEh1->horizontalScrollBar(), &QScrollBar::valueChanged, footer->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(btnQuery, &QPushButton::clicked, this, &TfrmQuery::Query);
+
+    queryBar = new QHBoxLayout;
+    for (QWidget *widget : std::initializer_list<QWidget *>{lblTime, DTPStartD, DTPStartT, lblTo, DTPEndD, DTPEndT, cbbstype})
+        queryBar->addWidget(widget);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(queryBar);
+    layout->addWidget(DBGridEh1);
+    layout->addWidget(footer);
+    resize(1000, 560);
+}
+
+// The worker's hand-over is queued to this window; joining here keeps it from outliving it.
+TfrmQuery::~TfrmQuery() = default;
+
+void TfrmQuery::FormShow()
+{
+    TfrmParent::FormShow();
+    if (DarkSkin())
+        paintDark();
+}
+
+void TfrmQuery::paintDark()
+{
+    setStyleSheet(kDarkStyle);
+}
+
+void TfrmQuery::SetColumns(const QList<GridColumn> &gridColumns)
+{
+    columns = gridColumns;
+    DBGridEh1->setColumnCount(int(columns.size()));
+    footer->setColumnCount(int(columns.size()));
+    for (int index = 0; index < columns.size(); ++index) {
+        auto *header = new QTableWidgetItem(columns[index].title);
+        header->setData(ColumnNameRole, columns[index].field);
+        DBGridEh1->setHorizontalHeaderItem(index, header);
+        DBGridEh1->setColumnHidden(index, columns[index].hidden);
+        footer->setColumnHidden(index, columns[index].hidden);
+    }
+    queryBar->addWidget(btnQuery);
+    queryBar->addStretch();
+}
+
+void TfrmQuery::RunQuery(const QString &queryNumber, const Params &params)
+{
+    if (queryThread.joinable())
+        queryThread.join();
+    btnQuery->setEnabled(false);
+    queryThread = std::jthread([this, queryNumber, params, name = objectName()] {
+        ClientDataSet table;
+        table.SetName(name);
+        table.Params() = params;
+        dataModule.getData(table, queryNumber);
+        QMetaObject::invokeMethod(this, [this, packet = table.Active() ? table.Data() : QByteArray()] {
+            btnQuery->setEnabled(true);
+            if (packet.isEmpty())
+                return;
+            try {
+                CDS.SetData(packet);
+            } catch (const std::exception &error) {
+                WriteLog(objectName() + QStringLiteral(".Query ") + QString::fromUtf8(error.what()));
+                return;
+            }
+            fillGrid();
+        });
+    });
+}
+
+void TfrmQuery::fillGrid()
+{
+    DBGridEh1->setRowCount(0);
+    if (CDS.Active()) {
+        DBGridEh1->setRowCount(CDS.RecordCount());
+        int row = 0;
+        for (CDS.First(); !CDS.Eof(); CDS.Next(), ++row)
+            for (int column = 0; column < columns.size(); ++column) {
+                if (columns[column].shown == GridColumn::Shown::Result)
+                    showResult(row, column);
+                else
+                    DBGridEh1->setItem(row, column, new QTableWidgetItem(shownText(columns[column])));
+            }
+    }
+    fillFooter();
+}
+
+QString TfrmQuery::shownText(const GridColumn &column)
+{
+    const std::optional<Field> field = CDS.FindField(column.field);
+    if (!field || field->IsNull())
+        return {};
+    switch (column.shown) {
+    case GridColumn::Shown::DateTime:
+        return field->AsDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case GridColumn::Shown::FundType:
+        return FundTypeName(field->AsString());
+    case GridColumn::Shown::UserLevel:
+        return UserLevelName(field->AsInteger());
+    default:
+        return field->AsString();
+    }
+}
+
+// The gain of an order, bold: red above 0, blue at 0, green below.
+void TfrmQuery::showResult(int row, int column)
+{
+    const std::optional<Field> field = CDS.FindField(QStringLiteral("profitloss"));
+    const double result = field ? field->AsFloat() : 0;
+    auto *item = new QTableWidgetItem(field ? field->AsString() : QString());
+    QFont bold = item->font();
+    bold.setBold(true);
+    item->setFont(bold);
+    item->setForeground(result > 0 ? QColor(255, 0, 0) : result == 0 ? QColor(0, 0, 255) : QColor(0, 128, 0));
+    DBGridEh1->setItem(row, column, item);
+}
+
+void TfrmQuery::fillFooter()
+{
+    for (int column = 0; column < columns.size(); ++column)
+        footer->setItem(0, column, new QTableWidgetItem(FooterText(column)));
+}
+
+QString TfrmQuery::FooterText(int column)
+{
+    if (!CDS.Active() || column < 0 || column >= columns.size())
+        return {};
+    switch (columns[column].footer) {
+    case GridColumn::Footer::Count:
+        return LanguageText(1000) + QString::number(CDS.RecordCount());
+    case GridColumn::Footer::Sum:
+        return numberText(SumOf(CDS, columns[column].sumField));
+    default:
+        return {};
+    }
+}
+
+QComboBox *TfrmQuery::NewGuideList(const char *name)
+{
+    auto *guides = named(new QComboBox(this), name);
+    guides->setEditable(true);
+    guides->setInsertPolicy(QComboBox::NoInsert);
+    guides->setMinimumContentsLength(16);
+    SetTag(*guides, kUntranslatedTag);
+    return guides;
+}
+
+void TfrmQuery::FillGuideList(QComboBox &guides)
+{
+    guides.clear();
+    ClientDataSet &customers = dataModule.CDSguide;
+    if (!customers.Active())
+        return;
+    for (customers.First(); !customers.Eof(); customers.Next())
+        guides.addItem(GuideItemText(customers.FieldByName(QStringLiteral("sname")).AsString(),
+                                     customers.FieldByName(QStringLiteral("userid")).AsString()),
+                       customers.FieldByName(QStringLiteral("custid")).AsInteger());
+    guides.setCurrentIndex(guides.findData(int(CustID)));
+}
+
+QVariant TfrmQuery::ChosenGuideValue(const QComboBox &guides)
+{
+    const int chosen = guides.findText(guides.currentText());
+    return chosen >= 0 ? guides.itemData(chosen) : QVariant();
+}
+
+TeamFilter TfrmQuery::ChosenTeam(const QComboBox &guides, const QLineEdit &userId) const
+{
+    return {guides.currentText(), ChosenGuideValue(guides), userId.text(), int(CustID)};
+}
+
+void TfrmQuery::ResetDateRange()
+{
+    const QDate today = QDate::currentDate();
+    for (QDateTimeEdit *start : {DTPStartD, DTPStartT})
+        start->setDateTime(QDateTime(today, QTime(0, 0)));
+    for (QDateTimeEdit *end : {DTPEndD, DTPEndT})
+        end->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    CDS.Close();
+    fillGrid();
+}
+
+std::pair<QDateTime, QDateTime> TfrmQuery::ChosenRange()
+{
+    DTPStartD->setTime(DTPStartT->time());
+    DTPEndD->setTime(DTPEndT->time());
+    return {DTPStartD->dateTime(), DTPEndD->dateTime()};
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The base of the query windows: a query bar (a date and time range, a list and the query
+// button) above a data grid that shows the window's own dataset, with a footer line of counts
+// and sums. A query runs on a worker thread; its table replaces the dataset when it arrives,
+// and a query that fails leaves the grid as it was.
+
+#include "AccountQueries.h"
+#include "ClientDataSet.h"
+#include "UParent.h"
+
+#include <QList>
+#include <QString>
+
+#include <thread>
+#include <utility>
+
+class QComboBox;
+class QDateTimeEdit;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TDM;
+
+struct GridColumn {
+    enum class Shown { Text, DateTime, FundType, UserLevel, Result };
+    enum class Footer { None, Count, Sum };
+
+    QString field;  // the column's name, and the field it shows
+    QString title;
+    Shown shown = Shown::Text;
+    bool hidden = false;
+    Footer footer = Footer::None;
+    QString sumField = {};  // the field the Sum footer adds up
+};
+
+class TfrmQuery : public TfrmParent {
+    Q_OBJECT
+
+public:
+    explicit TfrmQuery(TDM &dm, QWidget *parent = nullptr);
+    ~TfrmQuery() override;
+
+    // The text a footer cell shows; empty for a column without a footer.
+    QString FooterText(int column);
+
+    QLabel *lblTime = nullptr;
+    QLabel *lblTo = nullptr;
+    QDateTimeEdit *DTPStartD = nullptr;
+    QDateTimeEdit *DTPStartT = nullptr;
+    QDateTimeEdit *DTPEndD = nullptr;
+    QDateTimeEdit *DTPEndT = nullptr;
+    QComboBox *cbbstype = nullptr;
+    QPushButton *btnQuery = nullptr;
+    QTableWidget *DBGridEh1 = nullptr;
+    ClientDataSet CDS;
+
+protected:
+    void FormShow() override;
+    // The steps of the query button: the parameters are set on the GUI thread, the query runs
+    // on the worker.
+    virtual void Query() = 0;
+
+    void SetColumns(const QList<GridColumn> &gridColumns);
+    void RunQuery(const QString &queryNumber, const Params &params);
+    // One item per customer under this login; the login's own customer chosen.
+    void FillGuideList(QComboBox &guides);
+    QComboBox *NewGuideList(const char *name);
+    // The value of the item the list's text names; invalid when it names none.
+    static QVariant ChosenGuideValue(const QComboBox &guides);
+    TeamFilter ChosenTeam(const QComboBox &guides, const QLineEdit &userId) const;
+    // Today from 00:00:00 to 23:59:59 on the local clock; the dataset closed.
+    void ResetDateRange();
+    // The range with the time pickers' times copied into the date pickers.
+    std::pair<QDateTime, QDateTime> ChosenRange();
+
+    QHBoxLayout *queryBar = nullptr;
+    TDM &dataModule;
+
+private:
+    void fillGrid();
+    void fillFooter();
+    QString shownText(const GridColumn &column);
+    void showResult(int row, int column);
+    void paintDark();
+
+    QList<GridColumn> columns;
+    QTableWidget *footer = nullptr;
+    std::jthread queryThread;
+};

@@ -1,0 +1,66 @@
+#include "UQueryTrans.h"
+
+#include "WindowLanguage.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+TfrmQueryTrans::TfrmQueryTrans(TDM &dm, QWidget *parent)
+    : TfrmQuery(dm, parent)
+{
+    setObjectName(QStringLiteral("frmQueryTrans"));
+    SetTag(*this, 5009);
+    setWindowTitle(QStringLiteral("交易记录查询"));
+    lblTime->setText(QStringLiteral("开单时间"));
+    lblDirection = new QLabel(QStringLiteral("购买方向"), this);
+    lblDirection->setObjectName(QStringLiteral("lblDirection"));
+    for (const auto &[text, value] : {std::pair{"买跌", "0"}, std::pair{"买涨", "1"}, std::pair{"全部", "2"}})
+        cbbstype->addItem(QString::fromUtf8(text), QString::fromLatin1(value));
+    cbbstype->setCurrentIndex(2);
+    lblTeam = new QLabel(QStringLiteral("团队交易明细"), this);
+    lblTeam->setObjectName(QStringLiteral("lblTeam"));
+    cbbGuide = NewGuideList("cbbGuide");
+    lblOwn = new QLabel(QStringLiteral("个人交易明细"), this);
+    lblOwn->setObjectName(QStringLiteral("lblOwn"));
+    edtUserID = new QLineEdit(this);
+    edtUserID->setObjectName(QStringLiteral("edtUserID"));
+    queryBar->insertWidget(queryBar->indexOf(cbbstype), lblDirection);
+    for (QWidget *widget : std::initializer_list<QWidget *>{lblTeam, cbbGuide, lblOwn, edtUserID})
+        queryBar->addWidget(widget);
+
+    using Shown = GridColumn::Shown;
+    using Footer = GridColumn::Footer;
+    SetColumns({
+        {QStringLiteral("BillId"), QStringLiteral("订单号"), Shown::Text, false, Footer::Count},
+        {QStringLiteral("userid"), QStringLiteral("账号ID")},
+        {QStringLiteral("sname"), QStringLiteral("推荐人")},
+        {QStringLiteral("SymbolName"), QStringLiteral("产品名称")},
+        {QStringLiteral("FrameDataName"), QStringLiteral("时间框架")},
+        {QStringLiteral("itypeName"), QStringLiteral("购买方向")},
+        {QStringLiteral("MTMPL"), QStringLiteral("预收益")},
+        {QStringLiteral("dtOpen"), QStringLiteral("开单时间"), Shown::DateTime},
+        {QStringLiteral("OpenPrice"), QStringLiteral("开单价")},
+        {QStringLiteral("dtClose"), QStringLiteral("平单时间"), Shown::DateTime},
+        {QStringLiteral("ClosePrice"), QStringLiteral("平单价")},
+        {QStringLiteral("State"), QStringLiteral("状态"), Shown::Text, true},
+        {QStringLiteral("amount"), QStringLiteral("购买金额"), Shown::Text, false, Footer::Sum, QStringLiteral("Amount")},
+        {QStringLiteral("profitloss"), QStringLiteral("收益"), Shown::Result, false, Footer::Sum, QStringLiteral("profitloss")},
+    });
+}
+
+void TfrmQueryTrans::FormShow()
+{
+    TfrmQuery::FormShow();
+    FillGuideList(*cbbGuide);
+    ResetDateRange();
+}
+
+void TfrmQueryTrans::Query()
+{
+    const auto [start, end] = ChosenRange();
+    Params params;
+    SetTradeQueryParams(params, start, end, cbbstype->currentData().toString(), ChosenTeam(*cbbGuide, *edtUserID));
+    RunQuery(QStringLiteral("888Q07"), params);
+}

@@ -1,0 +1,208 @@
+#include "USetPW.h"
+
+#include "MessageBoxes.h"
+#include "PasswordChange.h"
+#include "UDM.h"
+#include "ULanguage.h"
+#include "USession.h"
+#include "WindowLanguage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kSetPWTag = 5010;
+const QString kPassword = QStringLiteral("password");
+
+// The account's record as "100212" returns it, or an empty packet when the query failed.
+QByteArray readRecord(TDM &dm)
+{
+    ClientDataSet record;
+    record.SetName(QStringLiteral("CDSUser"));
+    record.Params().CreateParam(FieldType::Integer, QStringLiteral("CustID")).value = int(CustID);
+    dm.getData(record, QStringLiteral("100212"));
+    return record.Active() && !record.IsEmpty() ? record.Data() : QByteArray();
+}
+
+// "100211" with the record's "password" changed to `digest`.
+void saveDigest(TDM &dm, const QByteArray &record, const QString &digest)
+{
+    ClientDataSet changed;
+    changed.SetName(QStringLiteral("CDSUser"));
+    try {
+        changed.SetData(record);
+        changed.First();
+        changed.Edit();
+        changed.FieldByName(kPassword).SetValue(digest);
+        changed.Post();
+    } catch (const std::exception &) {
+        return;  // the record is read again and shows that nothing changed
+    }
+    dm.saveData(changed, QStringLiteral("100211"));
+}
+
+QString storedDigest(const QByteArray &packet)
+{
+    try {
+        ClientDataSet record;
+        record.SetData(packet);
+        return record.FieldByName(kPassword).AsString();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+}  // namespace
+
+TfrmSetPW::TfrmSetPW(TDM &dm, QWidget *parent)
+    : TfrmRzPanelFL(parent)
+    , dataModule(dm)
+{
+    setObjectName(QStringLiteral("FrmSetPw"));
+    SetTag(*this, kSetPWTag);
+    setWindowTitle(QStringLiteral("设置密码"));
+    buildControls();
+}
+
+void TfrmSetPW::buildControls()
+{
+    auto *grid = new QGridLayout(RzPanel1);
+    const auto addEntry = [&](const char *captionName, const QString &caption, const char *editName) {
+        auto *label = new QLabel(caption, RzPanel1);
+        label->setObjectName(QString::fromLatin1(captionName));
+        auto *edit = new QLineEdit(RzPanel1);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        return edit;
+    };
+    edtOldPW = addEntry("lblOldPW", QStringLiteral("旧密码"), "edtOldPW");
+    edtNewPW = addEntry("lblNewPW", QStringLiteral("新密码"), "edtNewPW");
+    edtSurePW = addEntry("lblSurePW", QStringLiteral("确认密码"), "edtSurePW");
+
+    btnCommit = new QPushButton(QStringLiteral("确定"), RzPanel1);
+    btnCommit->setObjectName(QStringLiteral("btnCommit"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), RzPanel1);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // Only Enter in the confirmation commits; elsewhere it must not press a default button.
+    for (QPushButton *button : {btnCommit, btnCancel})
+        button->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnCommit);
+    buttons->addWidget(btnCancel);
+    grid->addLayout(buttons, grid->rowCount(), 0, 1, 2);
+
+    connect(btnCommit, &QPushButton::clicked, this, &TfrmSetPW::commitClicked);
+    connect(edtSurePW, &QLineEdit::returnPressed, this, &TfrmSetPW::commitClicked);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmSetPW::reject);
+}
+
+bool TfrmSetPW::busy() const
+{
+    return waiting;
+}
+
+void TfrmSetPW::FormShow()
+{
+    TfrmRzPanelFL::FormShow();
+    loadRecord();
+}
+
+void TfrmSetPW::loadRecord()
+{
+    CDSUser.Close();
+    setWaiting(true);
+    if (worker.joinable())
+        worker.join();
+    worker = std::jthread([this] {
+        const QByteArray packet = readRecord(dataModule);
+        QMetaObject::invokeMethod(this, [this, packet] { recordLoaded(packet); });
+    });
+}
+
+void TfrmSetPW::recordLoaded(const QByteArray &packet)
+{
+    setWaiting(false);
+    try {
+        if (!packet.isEmpty()) {
+            CDSUser.SetData(packet);
+            return;
+        }
+    } catch (const std::exception &) {
+        CDSUser.Close();
+    }
+    btnCommit->setEnabled(false);  // nothing to check the old password against
+    ShowError(LanguageText(2024));
+}
+
+void TfrmSetPW::commitClicked()
+{
+    if (waiting || !CDSUser.Active())
+        return;
+    PasswordChange change;
+    try {
+        change = CheckPasswordChange(edtOldPW->text(), edtNewPW->text(), edtSurePW->text(),
+                                     CDSUser.FieldByName(kPassword).AsString());
+    } catch (const std::exception &error) {
+        ShowError(QString::fromUtf8(error.what()));
+        return;
+    }
+    switch (change.refusal) {
+    case PasswordRefusal::None:
+        save(change.newDigest);
+        return;
+    case PasswordRefusal::Unchanged:
+        ShowInfo(LanguageText(RefusalText(change.refusal)));
+        return;
+    case PasswordRefusal::OldPasswordWrong:
+        ShowError(LanguageText(RefusalText(change.refusal)));
+        edtOldPW->setFocus();
+        return;
+    case PasswordRefusal::ConfirmationDiffers:
+    case PasswordRefusal::NewPasswordEmpty:
+        ShowError(LanguageText(RefusalText(change.refusal)));
+        edtNewPW->setFocus();
+        return;
+    }
+}
+
+// The save reports its outcome itself; reading the record again tells whether the server took
+// the new digest, and only then does the window close.
+void TfrmSetPW::save(const QString &newDigest)
+{
+    setWaiting(true);
+    if (worker.joinable())
+        worker.join();
+    worker = std::jthread([this, record = CDSUser.Data(), newDigest] {
+        saveDigest(dataModule, record, newDigest);
+        const QByteArray reread = readRecord(dataModule);
+        const bool taken = !reread.isEmpty() && storedDigest(reread).compare(newDigest, Qt::CaseInsensitive) == 0;
+        QMetaObject::invokeMethod(this, [this, taken, reread] { saved(taken, reread); });
+    });
+}
+
+void TfrmSetPW::saved(bool changed, const QByteArray &packet)
+{
+    setWaiting(false);
+    if (changed) {
+        accept();
+        return;
+    }
+    if (!packet.isEmpty())
+        CDSUser.SetData(packet);  // compare with what the server holds now
+}
+
+void TfrmSetPW::setWaiting(bool wait)
+{
+    waiting = wait;
+    btnCommit->setEnabled(!wait);
+    btnCancel->setEnabled(!wait);
+}
