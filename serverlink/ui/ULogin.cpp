@@ -4,7 +4,6 @@
 #include "Installation.h"
 #include "RunLog.h"
 #include "SysInfo.h"
-#include "UCreateUser.h"
 #include "UDM.h"
 #include "ULanguage.h"
 #include "UMiddle.h"
@@ -175,7 +174,7 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
         else if (watched == lblFX)
             TMiddle::instance().ShowForm(FormName::FXGZS);
         else if (watched == lblRegister)
-            TMiddle::instance().ShowFormWith(FormName::CreateUser, QVariant::fromValue<QObject *>(this));
+            TMiddle::instance().ShowForm(FormName::CreateUser);
         else if (watched == imgSetChannel) {
             lblChannel->setVisible(!lblChannel->isVisible());
             cbbChannel->setVisible(!cbbChannel->isVisible());
@@ -341,5 +340,4 @@ void RegisterLoginForm(TDM &dm, const QString &installDir)
     TMiddle::instance().RegisterForm(FormName::Login, FormEntry{[&dm, installDir](const QVariant &) -> QDialog * {
         return new TfrmLogin(dm, installDir);
     }, {}, false});
-    RegisterCreateUserForm(installDir);
 }

@@ -94,6 +94,5 @@ private:
     QPoint dragStart;
 };
 
-// Registers the login window under FormName::Login, and the registration window it opens;
-// `dm` outlives the registry's use of it.
+// Registers the login window under FormName::Login; `dm` outlives the registry's use of it.
 void RegisterLoginForm(TDM &dm, const QString &installDir);
