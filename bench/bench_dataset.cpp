@@ -1,8 +1,8 @@
 // Client datasets at the size of a large query answer: reading and writing a 10,000-row packet,
 // loading it into a dataset, and Locate over its records.
 
-#include "ClientDataSet.h"
-#include "DataPacket.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataPacket.h"
 
 #include <QDateTime>
 

@@ -2,11 +2,11 @@
 // eight products, through the line reader and the parser into the tick store and a chart sink;
 // and the reader and the parser alone. Compare runs pinned to one core (taskset -c 1).
 
-#include "ClientDataSet.h"
-#include "FeedLine.h"
-#include "TickDataIn.h"
-#include "TickDispatcher.h"
-#include "TickStore.h"
+#include "dataset/ClientDataSet.h"
+#include "marketdata/FeedLine.h"
+#include "marketdata/TickDataIn.h"
+#include "marketdata/TickDispatcher.h"
+#include "marketdata/TickStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // The formula engine: the window kernels over 100,000 bars of plain arrays, and the shipped
 // catalogue compiled, then run with its default parameters over a chart's worth of bars.
 
-#include "FormulaMessages.h"
-#include "GeneratedBars.h"
-#include "SeriesKernels.h"
-#include "TGS.h"
-#include "TIndicators.h"
+#include "formula/FormulaMessages.h"
+#include "tests/formula/GeneratedBars.h"
+#include "formula/SeriesKernels.h"
+#include "formula/TGS.h"
+#include "formula/TIndicators.h"
 
 #include <benchmark/benchmark.h>
 

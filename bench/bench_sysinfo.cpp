@@ -1,8 +1,8 @@
 // Reading system information files: descrambling the largest text, walking the sections,
 // and the update check's file checksum.
 
-#include "SysInfo.h"
-#include "SysInfoFixtures.h"
+#include "sysinfo/SysInfo.h"
+#include "tests/support/SysInfoFixtures.h"
 
 #include <QTemporaryFile>
 

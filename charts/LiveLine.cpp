@@ -1,6 +1,6 @@
-#include "LiveLine.h"
+#include "charts/LiveLine.h"
 
-#include "ULanguage.h"
+#include "shell/ULanguage.h"
 
 #include <QDateTime>
 

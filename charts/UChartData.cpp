@@ -1,6 +1,6 @@
-#include "UChartData.h"
+#include "charts/UChartData.h"
 
-#include "ChartPeriods.h"
+#include "wire/ChartPeriods.h"
 
 #include <QPointer>
 

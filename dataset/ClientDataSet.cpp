@@ -1,10 +1,10 @@
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
-#include "DataPacket.h"
-#include "FieldValue.h"
-#include "GbkText.h"
-#include "PacketFormat.h"
-#include "PacketRecords.h"
+#include "dataset/DataPacket.h"
+#include "dataset/FieldValue.h"
+#include "dataset/GbkText.h"
+#include "dataset/PacketFormat.h"
+#include "dataset/PacketRecords.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -9,12 +9,12 @@
 // but does not stop writes; AutoInc fields number new records themselves. Errors throw
 // DataSetError (DataPacketError for packets). One thread at a time uses a dataset.
 
-#include "DataPacket.h"
-#include "DataSetError.h"
-#include "Field.h"
-#include "FieldDef.h"
-#include "Params.h"
-#include "RecordStore.h"
+#include "dataset/DataPacket.h"
+#include "dataset/DataSetError.h"
+#include "dataset/Field.h"
+#include "dataset/FieldDef.h"
+#include "dataset/Params.h"
+#include "dataset/RecordStore.h"
 
 #include <QByteArray>
 #include <QFlags>

@@ -1,7 +1,7 @@
-#include "DataPacket.h"
+#include "dataset/DataPacket.h"
 
-#include "DataPacketReader.h"
-#include "DataPacketWriter.h"
+#include "dataset/DataPacketReader.h"
+#include "dataset/DataPacketWriter.h"
 
 DataPacket DataPacket::FromBytes(QByteArrayView bytes)
 {

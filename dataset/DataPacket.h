@@ -6,9 +6,9 @@
 // bytes have been found to hold them; anything it cannot read throws DataPacketError with the
 // byte offset and the column or row concerned.
 
-#include "DataSetError.h"
-#include "FieldDef.h"
-#include "PacketProperty.h"
+#include "dataset/DataSetError.h"
+#include "dataset/FieldDef.h"
+#include "dataset/PacketProperty.h"
 
 #include <QBitArray>
 #include <QByteArray>

@@ -1,7 +1,7 @@
-#include "DataPacketReader.h"
+#include "dataset/DataPacketReader.h"
 
-#include "GbkText.h"
-#include "PacketFormat.h"
+#include "dataset/GbkText.h"
+#include "dataset/PacketFormat.h"
 
 #include <QtEndian>
 

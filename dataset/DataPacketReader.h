@@ -2,7 +2,7 @@
 // Reads the bytes of a data packet into a DataPacket, checking every count and length against
 // the bytes that are left before it is used.
 
-#include "DataPacket.h"
+#include "dataset/DataPacket.h"
 
 #include <QByteArrayView>
 #include <QString>

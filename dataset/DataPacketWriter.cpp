@@ -1,7 +1,7 @@
-#include "DataPacketWriter.h"
+#include "dataset/DataPacketWriter.h"
 
-#include "GbkText.h"
-#include "PacketFormat.h"
+#include "dataset/GbkText.h"
+#include "dataset/PacketFormat.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writes a DataPacket as packet bytes.
 
-#include "DataPacket.h"
+#include "dataset/DataPacket.h"
 
 #include <QByteArray>
 #include <QString>

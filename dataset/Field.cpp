@@ -1,7 +1,7 @@
-#include "Field.h"
+#include "dataset/Field.h"
 
-#include "ClientDataSet.h"
-#include "FieldValue.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/FieldValue.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // One field of a client dataset's current record: a light handle that reads and writes the
 // value through its dataset. Valid while the dataset keeps its fields.
 
-#include "FieldDef.h"
+#include "dataset/FieldDef.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 // The definition of one field of a client dataset.
 
-#include "FieldTypes.h"
-#include "PacketProperty.h"
+#include "dataset/FieldTypes.h"
+#include "dataset/PacketProperty.h"
 
 #include <QList>
 #include <QString>

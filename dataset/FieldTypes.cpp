@@ -1,4 +1,4 @@
-#include "FieldTypes.h"
+#include "dataset/FieldTypes.h"
 
 bool FieldTypeHasWidth(FieldType type)
 {

@@ -1,8 +1,8 @@
-#include "FieldValue.h"
+#include "dataset/FieldValue.h"
 
-#include "DataSetError.h"
-#include "GbkText.h"
-#include "PacketFormat.h"
+#include "dataset/DataSetError.h"
+#include "dataset/GbkText.h"
+#include "dataset/PacketFormat.h"
 
 #include <cmath>
 #include <limits>

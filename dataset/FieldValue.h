@@ -2,7 +2,7 @@
 // Values of fields: bringing any value to the type its field stores (see FieldTypes.h), their
 // text forms, and how they order and match.
 
-#include "FieldDef.h"
+#include "dataset/FieldDef.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "GbkText.h"
+#include "dataset/GbkText.h"
 
-#include "AnsiText.h"
+#include "sysinfo/AnsiText.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "PacketFormat.h"
+#include "dataset/PacketFormat.h"
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 // may still settle (the width of the length in front of wide strings, how a delta marks itself)
 // is decided here.
 
-#include "FieldDef.h"
+#include "dataset/FieldDef.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "PacketRecords.h"
+#include "dataset/PacketRecords.h"
 
 using namespace rowstatus;
 

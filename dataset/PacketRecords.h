@@ -5,8 +5,8 @@
 // their original values, and modifications as the original row followed by the new one, in
 // which the columns that kept their value are marked "not changed".
 
-#include "DataPacket.h"
-#include "RecordStore.h"
+#include "dataset/DataPacket.h"
+#include "dataset/RecordStore.h"
 
 namespace packetrecords {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One parameter of a numbered query.
 
-#include "FieldTypes.h"
+#include "dataset/FieldTypes.h"
 
 #include <QString>
 #include <QVariant>

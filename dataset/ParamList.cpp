@@ -1,6 +1,6 @@
-#include "ParamList.h"
+#include "dataset/ParamList.h"
 
-#include "DataSetError.h"
+#include "dataset/DataSetError.h"
 
 #include <QVariantList>
 

@@ -3,7 +3,7 @@
 // parameters, otherwise a variant array with one element per parameter, each an array of seven
 // values: name, value, field type ordinal, parameter kind, size, precision and numeric scale.
 
-#include "Params.h"
+#include "dataset/Params.h"
 
 #include <QVariant>
 

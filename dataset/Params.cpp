@@ -1,6 +1,6 @@
-#include "Params.h"
+#include "dataset/Params.h"
 
-#include "DataSetError.h"
+#include "dataset/DataSetError.h"
 
 Param &Params::CreateParam(FieldType dataType, const QString &name, ParamType paramType)
 {

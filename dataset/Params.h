@@ -2,7 +2,7 @@
 // The parameter collection of a client dataset, which a numbered query sends with it. Names
 // compare without letter case.
 
-#include "Param.h"
+#include "dataset/Param.h"
 
 #include <QList>
 

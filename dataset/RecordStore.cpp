@@ -1,4 +1,4 @@
-#include "RecordStore.h"
+#include "dataset/RecordStore.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "BuiltinFunctions.h"
+#include "formula/BuiltinFunctions.h"
 
-#include "FunctionHandlers.h"
+#include "formula/FunctionHandlers.h"
 
 #include <array>
 

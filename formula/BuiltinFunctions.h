@@ -2,7 +2,7 @@
 // The function table every engine registers, in registration order; names without a handler
 // are data names that a run cannot call.
 
-#include "TFunclist.h"
+#include "formula/TFunclist.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
-#include "CompiledLine.h"
+#include "formula/CompiledLine.h"
 
-#include "FormulaText.h"
+#include "formula/FormulaText.h"
 
 #include <array>
 

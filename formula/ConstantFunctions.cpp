@@ -1,8 +1,8 @@
 // Functions whose result is a constant text rather than a series.
 
-#include "FunctionCall.h"
-#include "FunctionHandlers.h"
-#include "SafeNumbers.h"
+#include "formula/FunctionCall.h"
+#include "formula/FunctionHandlers.h"
+#include "formula/SafeNumbers.h"
 
 #include <algorithm>
 

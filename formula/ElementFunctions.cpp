@@ -1,8 +1,8 @@
 // Functions computed bar by bar from the values of the same bar (and the bar before for CROSS).
 
-#include "FunctionCall.h"
-#include "FunctionHandlers.h"
-#include "SafeNumbers.h"
+#include "formula/FunctionCall.h"
+#include "formula/FunctionHandlers.h"
+#include "formula/SafeNumbers.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "FormulaCompiler.h"
+#include "formula/FormulaCompiler.h"
 
-#include "FormulaMessages.h"
-#include "FormulaText.h"
+#include "formula/FormulaMessages.h"
+#include "formula/FormulaText.h"
 
 #include <array>
 

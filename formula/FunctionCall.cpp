@@ -1,6 +1,6 @@
-#include "FunctionCall.h"
+#include "formula/FunctionCall.h"
 
-#include "SafeNumbers.h"
+#include "formula/SafeNumbers.h"
 
 #include <algorithm>
 

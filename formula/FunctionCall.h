@@ -2,7 +2,7 @@
 // One call of a built-in function: its arguments resolved against the engine, its result
 // series, and its failure texts.
 
-#include "TGS.h"
+#include "formula/TGS.h"
 
 #include <QString>
 #include <QStringList>

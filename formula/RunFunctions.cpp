@@ -1,7 +1,7 @@
 // Functions that follow runs of bars: EXIST, EVERY, LAST, UPNDAY, DOWNNDAY, NDAY, BARSLASTCOUNT.
 
-#include "FunctionCall.h"
-#include "FunctionHandlers.h"
+#include "formula/FunctionCall.h"
+#include "formula/FunctionHandlers.h"
 
 namespace {
 

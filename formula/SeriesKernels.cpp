@@ -1,4 +1,4 @@
-#include "SeriesKernels.h"
+#include "formula/SeriesKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SeriesList.h"
+#include "formula/SeriesList.h"
 
 Tbian *SeriesList::Find(const QString &name) const
 {

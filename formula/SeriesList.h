@@ -1,7 +1,7 @@
 #pragma once
 // An ordered list of named series that owns them; names match without letter case.
 
-#include "Tbian.h"
+#include "formula/Tbian.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TFunclist.h"
+#include "formula/TFunclist.h"
 
 TFunclist::Registration TFunclist::Register(const QString &name, FunctionHandler handler, TGS *engine)
 {

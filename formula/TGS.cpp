@@ -1,10 +1,10 @@
-#include "TGS.h"
+#include "formula/TGS.h"
 
-#include "BuiltinFunctions.h"
-#include "FormulaCompiler.h"
-#include "FormulaMessages.h"
-#include "SafeNumbers.h"
-#include "VectorUnit.h"
+#include "formula/BuiltinFunctions.h"
+#include "formula/FormulaCompiler.h"
+#include "formula/FormulaMessages.h"
+#include "formula/SafeNumbers.h"
+#include "formula/VectorUnit.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -3,11 +3,11 @@
 // program computes), a compiled program, and its whole-series execution. A pane engine created
 // with an owner shares the owner's inputs. One thread at a time uses an engine.
 
-#include "CompiledLine.h"
-#include "SeriesList.h"
-#include "TFunclist.h"
-#include "TRightsRecord.h"
-#include "Tbian.h"
+#include "formula/CompiledLine.h"
+#include "formula/SeriesList.h"
+#include "formula/TFunclist.h"
+#include "formula/TRightsRecord.h"
+#include "formula/Tbian.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The run of a compiled program over whole series.
 
-#include "FormulaMessages.h"
-#include "SafeNumbers.h"
-#include "TGS.h"
+#include "formula/FormulaMessages.h"
+#include "formula/SafeNumbers.h"
+#include "formula/TGS.h"
 
 #include <algorithm>
 #include <array>

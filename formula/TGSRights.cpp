@@ -1,6 +1,6 @@
 // The ex-rights adjustment of the input prices; the Q_ series keep the unadjusted prices.
 
-#include "TGS.h"
+#include "formula/TGS.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "TIndPara.h"
+#include "formula/TIndPara.h"
 
 QString TIndPara::InputLine() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 // One adjustable parameter of a catalogue indicator.
 
-#include "TQVCollection.h"
+#include "formula/TQVCollection.h"
 
 class TIndPara : public TQVCollectionItem {
 public:

@@ -1,4 +1,4 @@
-#include "TIndSerie.h"
+#include "formula/TIndSerie.h"
 
 TQVCollectionItem::TextFields TIndSerie::textFields()
 {

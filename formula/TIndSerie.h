@@ -1,7 +1,7 @@
 #pragma once
 // The description of one output series of a catalogue indicator.
 
-#include "TQVCollection.h"
+#include "formula/TQVCollection.h"
 
 class TIndSerie : public TQVCollectionItem {
 public:

@@ -1,4 +1,4 @@
-#include "TIndicator.h"
+#include "formula/TIndicator.h"
 
 namespace {
 

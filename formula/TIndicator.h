@@ -2,8 +2,8 @@
 // One indicator of the catalogue: its names, group, parameters, series descriptions and
 // formula program.
 
-#include "TIndPara.h"
-#include "TIndSerie.h"
+#include "formula/TIndPara.h"
+#include "formula/TIndSerie.h"
 
 class TIndicator : public TQVCollectionItem {
 public:

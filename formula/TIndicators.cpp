@@ -1,4 +1,4 @@
-#include "TIndicators.h"
+#include "formula/TIndicators.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

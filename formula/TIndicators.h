@@ -1,7 +1,7 @@
 #pragma once
 // The indicator catalogue, read from the XML file "Chart.ind" (never written).
 
-#include "TIndicator.h"
+#include "formula/TIndicator.h"
 
 #include <QStringList>
 

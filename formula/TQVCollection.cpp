@@ -1,4 +1,4 @@
-#include "TQVCollection.h"
+#include "formula/TQVCollection.h"
 
 TQVCollection::TQVCollection(QString className)
     : m_className(std::move(className))

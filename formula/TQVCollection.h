@@ -1,7 +1,7 @@
 #pragma once
 // An owned, ordered list of items of one item class, numbered as they are created.
 
-#include "TQVCollectionItem.h"
+#include "formula/TQVCollectionItem.h"
 
 #include <QString>
 

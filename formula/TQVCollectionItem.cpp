@@ -1,4 +1,4 @@
-#include "TQVCollectionItem.h"
+#include "formula/TQVCollectionItem.h"
 
 TQVCollectionItem::TQVCollectionItem(TQVCollection *collection, int creationNumber)
     : m_collection(collection)

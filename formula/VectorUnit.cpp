@@ -1,4 +1,4 @@
-#include "VectorUnit.h"
+#include "formula/VectorUnit.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 

@@ -1,9 +1,9 @@
 // Functions of a series over a window of bars: averages, sums, extremes and the like.
 
-#include "FunctionCall.h"
-#include "FunctionHandlers.h"
-#include "SafeNumbers.h"
-#include "SeriesKernels.h"
+#include "formula/FunctionCall.h"
+#include "formula/FunctionHandlers.h"
+#include "formula/SafeNumbers.h"
+#include "formula/SeriesKernels.h"
 
 #include <QHash>
 

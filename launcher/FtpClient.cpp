@@ -1,4 +1,4 @@
-#include "FtpClient.h"
+#include "launcher/FtpClient.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,9 +1,9 @@
-#include "UpdateManifest.h"
+#include "launcher/UpdateManifest.h"
 
-#include "AnsiText.h"
-#include "ClientDataSet.h"
-#include "DataSetError.h"
-#include "SysInfo.h"
+#include "sysinfo/AnsiText.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetError.h"
+#include "sysinfo/SysInfo.h"
 
 #include <sodium.h>
 

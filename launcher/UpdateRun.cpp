@@ -1,9 +1,9 @@
-#include "UpdateRun.h"
+#include "launcher/UpdateRun.h"
 
-#include "FtpClient.h"
-#include "IniFile.h"
-#include "RunLog.h"
-#include "SysInfo.h"
+#include "launcher/FtpClient.h"
+#include "shell/IniFile.h"
+#include "shell/RunLog.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -10,7 +10,7 @@
 // Run() blocks; the launcher calls it on a worker thread. The observer's functions are called
 // on that thread.
 
-#include "UpdateManifest.h"
+#include "launcher/UpdateManifest.h"
 
 #include <QByteArray>
 #include <QString>

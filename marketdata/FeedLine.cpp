@@ -1,4 +1,4 @@
-#include "FeedLine.h"
+#include "marketdata/FeedLine.h"
 
 #include <algorithm>
 #include <charconv>

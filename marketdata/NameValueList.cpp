@@ -1,4 +1,4 @@
-#include "NameValueList.h"
+#include "marketdata/NameValueList.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "ServerClock.h"
+#include "marketdata/ServerClock.h"
 
-#include "USession.h"
+#include "serverlink/USession.h"
 
 qint64 ServerClockSeconds(const QDateTime &serverTime)
 {

@@ -1,4 +1,4 @@
-#include "StoppableSleep.h"
+#include "marketdata/StoppableSleep.h"
 
 #include <condition_variable>
 #include <mutex>

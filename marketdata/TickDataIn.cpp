@@ -1,7 +1,7 @@
-#include "TickDataIn.h"
+#include "marketdata/TickDataIn.h"
 
-#include "TickDispatcher.h"
-#include "TickStore.h"
+#include "marketdata/TickDispatcher.h"
+#include "marketdata/TickStore.h"
 
 TickDataIn::TickDataIn(TickStore &store, TickDispatcher *dispatcher)
     : m_store(store)

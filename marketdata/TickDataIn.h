@@ -3,7 +3,7 @@
 // every tick line goes to the dispatcher (as a TickRecord) and into the tick store. A line whose
 // numbers do not convert drops itself and the rest of the lines its chunk completes, silently.
 
-#include "FeedLine.h"
+#include "marketdata/FeedLine.h"
 
 #include <QByteArrayView>
 

@@ -2,7 +2,7 @@
 // Where the feed hands every tick it parses: the chart-tab manager, which passes it to every
 // chart tab.
 
-#include "TickRecord.h"
+#include "marketdata/TickRecord.h"
 
 class TickDispatcher {
 public:

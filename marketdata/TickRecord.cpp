@@ -1,6 +1,6 @@
-#include "TickRecord.h"
+#include "marketdata/TickRecord.h"
 
-#include "FeedLine.h"
+#include "marketdata/FeedLine.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "TickStore.h"
+#include "marketdata/TickStore.h"
 
-#include "ClientDataSet.h"
-#include "RunLog.h"
+#include "dataset/ClientDataSet.h"
+#include "shell/RunLog.h"
 
 #include <QVarLengthArray>
 

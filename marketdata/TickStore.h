@@ -6,8 +6,8 @@
 // every method takes it for its one operation, and whoever reads a list's entries through
 // TickList() holds it as well.
 
-#include "NameValueList.h"
-#include "UhashSL.h"
+#include "marketdata/NameValueList.h"
+#include "marketdata/UhashSL.h"
 
 #include <QByteArrayView>
 #include <QMutex>

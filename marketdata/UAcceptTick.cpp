@@ -1,11 +1,11 @@
-#include "UAcceptTick.h"
+#include "marketdata/UAcceptTick.h"
 
-#include "AnsiText.h"
-#include "RunLog.h"
-#include "ServerClock.h"
-#include "StoppableSleep.h"
-#include "SysInfo.h"
-#include "UDM.h"
+#include "sysinfo/AnsiText.h"
+#include "shell/RunLog.h"
+#include "marketdata/ServerClock.h"
+#include "marketdata/StoppableSleep.h"
+#include "sysinfo/SysInfo.h"
+#include "serverlink/UDM.h"
 
 #include <QTcpSocket>
 #include <QTimer>

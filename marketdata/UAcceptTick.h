@@ -7,10 +7,10 @@
 // and the resynchronisation of the server clock every 20 seconds. Made once, after the first
 // successful login; it never gives up until it is destroyed.
 
-#include "TickDataIn.h"
-#include "TickStore.h"
-#include "UclearTick.h"
-#include "UgetHisdata.h"
+#include "marketdata/TickDataIn.h"
+#include "marketdata/TickStore.h"
+#include "marketdata/UclearTick.h"
+#include "marketdata/UgetHisdata.h"
 
 #include <QByteArrayView>
 #include <QString>

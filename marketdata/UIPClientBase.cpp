@@ -1,6 +1,6 @@
-#include "UIPClientBase.h"
+#include "marketdata/UIPClientBase.h"
 
-#include "RunLog.h"
+#include "shell/RunLog.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // connection at most the connect wait, while that thread's events keep being dispatched.
 // Failures go to the debug log.
 
-#include "FramedLink.h"
+#include "wire/FramedLink.h"
 
 #include <QAbstractSocket>
 #include <QByteArrayView>

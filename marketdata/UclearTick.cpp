@@ -1,8 +1,8 @@
-#include "UclearTick.h"
+#include "marketdata/UclearTick.h"
 
-#include "StoppableSleep.h"
-#include "TickStore.h"
-#include "USession.h"
+#include "marketdata/StoppableSleep.h"
+#include "marketdata/TickStore.h"
+#include "serverlink/USession.h"
 
 TclearTick::TclearTick(TickStore &store, std::chrono::milliseconds pass)
     : m_store(store)

@@ -1,10 +1,10 @@
-#include "UgetHisdata.h"
+#include "marketdata/UgetHisdata.h"
 
-#include "RunLog.h"
-#include "ServerClock.h"
-#include "TickStore.h"
-#include "UDM.h"
-#include "USession.h"
+#include "shell/RunLog.h"
+#include "marketdata/ServerClock.h"
+#include "marketdata/TickStore.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
 
 namespace {
 

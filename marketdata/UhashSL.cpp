@@ -1,4 +1,4 @@
-#include "UhashSL.h"
+#include "marketdata/UhashSL.h"
 
 #include <algorithm>
 

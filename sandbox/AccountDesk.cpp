@@ -1,10 +1,10 @@
-#include "AccountDesk.h"
+#include "sandbox/AccountDesk.h"
 
-#include "DeltaChanges.h"
-#include "PacketBuilder.h"
-#include "SandboxClock.h"
-#include "SandboxDatabase.h"
-#include "SandboxError.h"
+#include "sandbox/DeltaChanges.h"
+#include "sandbox/PacketBuilder.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sandbox/SandboxError.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -4,8 +4,8 @@
 // a customer of its team (the customer and everyone it introduced, directly or not); customer
 // numbers in a request never reach other accounts.
 
-#include "QueryParams.h"
-#include "SandboxSession.h"
+#include "sandbox/QueryParams.h"
+#include "sandbox/SandboxSession.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "ChartHistoryService.h"
+#include "sandbox/ChartHistoryService.h"
 
-#include "ChartPeriods.h"
-#include "SandboxClock.h"
-#include "SandboxDatabase.h"
-#include "SandboxMarket.h"
+#include "wire/ChartPeriods.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sandbox/SandboxMarket.h"
 
 #include <QTcpSocket>
 

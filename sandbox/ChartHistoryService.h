@@ -6,8 +6,8 @@
 // on each request; the current minute's bar is made on the spot. A connection that sends
 // anything but history requests is dropped; the others never notice.
 
-#include "ChartHistoryWire.h"
-#include "FramedLink.h"
+#include "wire/ChartHistoryWire.h"
+#include "wire/FramedLink.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "DeltaChanges.h"
+#include "sandbox/DeltaChanges.h"
 
-#include "DataSetError.h"
-#include "SandboxError.h"
+#include "dataset/DataSetError.h"
+#include "sandbox/SandboxError.h"
 
 namespace {
 

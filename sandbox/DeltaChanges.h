@@ -3,7 +3,7 @@
 // its values, a delete with the original values, or a modification with the original values
 // and the columns it changed.
 
-#include "DataPacket.h"
+#include "dataset/DataPacket.h"
 
 #include <QByteArray>
 #include <QList>

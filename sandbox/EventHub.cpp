@@ -1,4 +1,4 @@
-#include "EventHub.h"
+#include "sandbox/EventHub.h"
 
 void EventHub::registerClient(const QUuid &client)
 {

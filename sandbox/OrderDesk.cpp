@@ -1,12 +1,12 @@
-#include "OrderDesk.h"
+#include "sandbox/OrderDesk.h"
 
-#include "AccountDesk.h"
-#include "DeltaChanges.h"
-#include "PacketBuilder.h"
-#include "SandboxClock.h"
-#include "SandboxDatabase.h"
-#include "SandboxError.h"
-#include "SandboxMarket.h"
+#include "sandbox/AccountDesk.h"
+#include "sandbox/DeltaChanges.h"
+#include "sandbox/PacketBuilder.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sandbox/SandboxError.h"
+#include "sandbox/SandboxMarket.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 // session's account, the products, the enabled periods, the trading parameters and the trading
 // hours before any of them is taken; a delta's orders are taken all or none.
 
-#include "QueryParams.h"
-#include "SandboxSession.h"
+#include "sandbox/QueryParams.h"
+#include "sandbox/SandboxSession.h"
 
 #include <QByteArray>
 #include <QDateTime>

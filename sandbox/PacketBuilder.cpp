@@ -1,7 +1,7 @@
-#include "PacketBuilder.h"
+#include "sandbox/PacketBuilder.h"
 
-#include "DataPacket.h"
-#include "SandboxClock.h"
+#include "dataset/DataPacket.h"
+#include "sandbox/SandboxClock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Tables the sandbox answers with, written as data packets from rows read out of the database.
 // Date-time columns take wall-clock seconds; a null database value is a null field.
 
-#include "FieldTypes.h"
+#include "dataset/FieldTypes.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "PriceWalk.h"
+#include "sandbox/PriceWalk.h"
 
 #include <cmath>
 

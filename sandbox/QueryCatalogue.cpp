@@ -1,15 +1,15 @@
-#include "QueryCatalogue.h"
+#include "sandbox/QueryCatalogue.h"
 
-#include "AccountDesk.h"
-#include "DataSetError.h"
-#include "OrderDesk.h"
-#include "PacketBuilder.h"
-#include "ParamList.h"
-#include "QueryParams.h"
-#include "SandboxClock.h"
-#include "SandboxDatabase.h"
-#include "SandboxError.h"
-#include "SandboxMarket.h"
+#include "sandbox/AccountDesk.h"
+#include "dataset/DataSetError.h"
+#include "sandbox/OrderDesk.h"
+#include "sandbox/PacketBuilder.h"
+#include "dataset/ParamList.h"
+#include "sandbox/QueryParams.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sandbox/SandboxError.h"
+#include "sandbox/SandboxMarket.h"
 
 #include <QRegularExpression>
 #include <QStringList>

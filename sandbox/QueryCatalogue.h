@@ -4,7 +4,7 @@
 // server does not know, a parameter it cannot read and a request the session has no right to
 // make throw SandboxError with the text the client shows.
 
-#include "SandboxSession.h"
+#include "sandbox/SandboxSession.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "QueryParams.h"
+#include "sandbox/QueryParams.h"
 
-#include "SandboxError.h"
+#include "sandbox/SandboxError.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 // The parameters of one numbered query as the sandbox reads them: by name, converted to what
 // the query needs, with a clear refusal for a value that is missing or cannot be converted.
 
-#include "Params.h"
+#include "dataset/Params.h"
 
 #include <QString>
 

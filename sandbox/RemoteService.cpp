@@ -1,14 +1,14 @@
-#include "RemoteService.h"
+#include "sandbox/RemoteService.h"
 
-#include "BinMessage.h"
-#include "BinMessageError.h"
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
-#include "EventHub.h"
-#include "NotifyEvent.h"
-#include "SandboxClock.h"
-#include "SandboxDatabase.h"
-#include "SandboxError.h"
+#include "wire/BinMessage.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
+#include "sandbox/EventHub.h"
+#include "wire/NotifyEvent.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sandbox/SandboxError.h"
 
 #include <QDateTime>
 

@@ -6,10 +6,10 @@
 // answer() never throws: an unreadable request, an unknown operation and any failure inside
 // an operation come back as the server's exception message.
 
-#include "AccountDesk.h"
-#include "OrderDesk.h"
-#include "QueryCatalogue.h"
-#include "SandboxSession.h"
+#include "sandbox/AccountDesk.h"
+#include "sandbox/OrderDesk.h"
+#include "sandbox/QueryCatalogue.h"
+#include "sandbox/SandboxSession.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "SandboxDatabase.h"
+#include "sandbox/SandboxDatabase.h"
 
-#include "SandboxError.h"
-#include "SandboxSeed.h"
+#include "sandbox/SandboxError.h"
+#include "sandbox/SandboxSeed.h"
 
 #include <QAtomicInt>
 #include <QSqlError>

@@ -1,11 +1,11 @@
-#include "SandboxListener.h"
+#include "sandbox/SandboxListener.h"
 
-#include "ChannelError.h"
-#include "EventHub.h"
-#include "HttpFraming.h"
-#include "LengthPrefixedFraming.h"
-#include "RemoteService.h"
-#include "SuperTcpFraming.h"
+#include "wire/ChannelError.h"
+#include "sandbox/EventHub.h"
+#include "wire/HttpFraming.h"
+#include "wire/LengthPrefixedFraming.h"
+#include "sandbox/RemoteService.h"
+#include "wire/SuperTcpFraming.h"
 
 #include <QTcpSocket>
 

@@ -1,6 +1,6 @@
-#include "SandboxMarket.h"
+#include "sandbox/SandboxMarket.h"
 
-#include "SandboxDatabase.h"
+#include "sandbox/SandboxDatabase.h"
 
 #include <QStringList>
 

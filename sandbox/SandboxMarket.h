@@ -1,7 +1,7 @@
 #pragma once
 // The products the sandbox trades and their prices at any second, from the price walk.
 
-#include "PriceWalk.h"
+#include "sandbox/PriceWalk.h"
 
 #include <QHash>
 #include <QList>

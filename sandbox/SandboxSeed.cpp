@@ -1,7 +1,7 @@
-#include "SandboxSeed.h"
+#include "sandbox/SandboxSeed.h"
 
-#include "SandboxDatabase.h"
-#include "SysInfo.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "SandboxServer.h"
+#include "sandbox/SandboxServer.h"
 
-#include "SandboxError.h"
+#include "sandbox/SandboxError.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // ports of the services, the ticker feed, and the timer that settles due orders and carries out
 // the operator's commands (which the operator subcommands leave in the database).
 
-#include "ChartHistoryService.h"
-#include "EventHub.h"
-#include "SandboxClock.h"
-#include "SandboxDatabase.h"
-#include "SandboxListener.h"
-#include "SandboxMarket.h"
-#include "SandboxSettings.h"
-#include "RemoteService.h"
-#include "TickerFeedServer.h"
+#include "sandbox/ChartHistoryService.h"
+#include "sandbox/EventHub.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sandbox/SandboxListener.h"
+#include "sandbox/SandboxMarket.h"
+#include "sandbox/SandboxSettings.h"
+#include "sandbox/RemoteService.h"
+#include "sandbox/TickerFeedServer.h"
 
 #include <QObject>
 #include <QTimer>

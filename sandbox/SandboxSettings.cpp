@@ -1,6 +1,6 @@
-#include "SandboxSettings.h"
+#include "sandbox/SandboxSettings.h"
 
-#include "IniFile.h"
+#include "shell/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "TickerFeedServer.h"
+#include "sandbox/TickerFeedServer.h"
 
-#include "SandboxClock.h"
-#include "SandboxMarket.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxMarket.h"
 
 #include <QTcpSocket>
 

@@ -9,9 +9,9 @@
 //
 // Port 0 takes a free port; the ports in use are printed on the first line of output.
 
-#include "SandboxError.h"
-#include "SandboxServer.h"
-#include "SandboxSettings.h"
+#include "sandbox/SandboxError.h"
+#include "sandbox/SandboxServer.h"
+#include "sandbox/SandboxSettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "ClientChannel.h"
+#include "serverlink/ClientChannel.h"
 
-#include "ChannelError.h"
+#include "wire/ChannelError.h"
 
 #include <QMetaObject>
 #include <QScopeGuard>

@@ -1,10 +1,10 @@
-#include "EventReceiver.h"
+#include "serverlink/EventReceiver.h"
 
-#include "BinMessageError.h"
-#include "NotifyEvent.h"
-#include "RemoteCall.h"
-#include "RunLog.h"
-#include "SuperTcpChannel.h"
+#include "wire/BinMessageError.h"
+#include "wire/NotifyEvent.h"
+#include "serverlink/RemoteCall.h"
+#include "shell/RunLog.h"
+#include "serverlink/SuperTcpChannel.h"
 
 #include <optional>
 

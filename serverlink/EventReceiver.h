@@ -12,7 +12,7 @@
 // Activate, Deactivate and Active belong to the owner's thread. The channel and the sink must
 // outlive the receiver.
 
-#include "SysLoginProxy.h"
+#include "serverlink/SysLoginProxy.h"
 
 #include <QByteArray>
 #include <QList>

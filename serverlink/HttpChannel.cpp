@@ -1,7 +1,7 @@
-#include "HttpChannel.h"
+#include "serverlink/HttpChannel.h"
 
-#include "ChannelError.h"
-#include "HttpFraming.h"
+#include "wire/ChannelError.h"
+#include "wire/HttpFraming.h"
 
 HttpChannel::HttpChannel(std::chrono::milliseconds timeout)
     : PlainChannel(timeout)

@@ -4,7 +4,7 @@
 // still carries the server's exception message, so its body is the answer all the same. The
 // connection is kept while the server keeps it.
 
-#include "PlainChannel.h"
+#include "serverlink/PlainChannel.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
-#include "PlainChannel.h"
+#include "serverlink/PlainChannel.h"
 
-#include "ChannelError.h"
+#include "wire/ChannelError.h"
 
 PlainChannel::PlainChannel(std::chrono::milliseconds timeout)
     : ClientChannel(timeout)

@@ -3,8 +3,8 @@
 // and the HTTP channels. A kept connection that the server has closed meanwhile is opened again
 // and the request sent once more, as long as nothing of an answer arrived on it.
 
-#include "ClientChannel.h"
-#include "SocketConnection.h"
+#include "serverlink/ClientChannel.h"
+#include "serverlink/SocketConnection.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "RemoteCall.h"
+#include "serverlink/RemoteCall.h"
 
-#include "BinMessageError.h"
-#include "ClientChannel.h"
-#include "ServerException.h"
+#include "wire/BinMessageError.h"
+#include "serverlink/ClientChannel.h"
+#include "serverlink/ServerException.h"
 
 RemoteCall::RemoteCall(const QUuid &clientId, const QString &serviceName, const QString &operationName)
     : m_clientId(clientId)

@@ -6,8 +6,8 @@
 // An answer that is the server's exception throws ServerException; an answer this program cannot
 // read, or that holds values left over, throws BinMessageError naming the operation.
 
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "ServerLink.h"
+#include "serverlink/ServerLink.h"
 
-#include "ChannelError.h"
-#include "RunLog.h"
+#include "wire/ChannelError.h"
+#include "shell/RunLog.h"
 
 #include <exception>
 

@@ -3,13 +3,13 @@
 // channel type makes one active, the channel for server events, and the service proxies bound
 // to the active channel, rebuilt for every login.
 
-#include "HttpChannel.h"
-#include "SuperTcpChannel.h"
-#include "SysCommAsyncProxy.h"
-#include "SysCommProxy.h"
-#include "SysLoginProxy.h"
-#include "TcpChannel.h"
-#include "URecord.h"
+#include "serverlink/HttpChannel.h"
+#include "serverlink/SuperTcpChannel.h"
+#include "serverlink/SysCommAsyncProxy.h"
+#include "serverlink/SysCommProxy.h"
+#include "serverlink/SysLoginProxy.h"
+#include "serverlink/TcpChannel.h"
+#include "sysinfo/URecord.h"
 
 #include <QString>
 #include <QUrl>

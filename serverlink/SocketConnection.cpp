@@ -1,6 +1,6 @@
-#include "SocketConnection.h"
+#include "serverlink/SocketConnection.h"
 
-#include "ChannelError.h"
+#include "wire/ChannelError.h"
 
 namespace {
 

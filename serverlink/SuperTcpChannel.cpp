@@ -1,6 +1,6 @@
-#include "SuperTcpChannel.h"
+#include "serverlink/SuperTcpChannel.h"
 
-#include "ChannelError.h"
+#include "wire/ChannelError.h"
 
 #include <QTimer>
 

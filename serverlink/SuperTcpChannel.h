@@ -10,9 +10,9 @@
 // ping time-out, the channel refuses with reason "time-out" and closes the connection. The next
 // request opens a new one.
 
-#include "ClientChannel.h"
-#include "SocketConnection.h"
-#include "SuperTcpFraming.h"
+#include "serverlink/ClientChannel.h"
+#include "serverlink/SocketConnection.h"
+#include "wire/SuperTcpFraming.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "SysCommAsyncProxy.h"
+#include "serverlink/SysCommAsyncProxy.h"
 
-#include "ClientChannel.h"
-#include "RemoteCall.h"
+#include "serverlink/ClientChannel.h"
+#include "serverlink/RemoteCall.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 // answer without ever waiting on the network. One call at a time: an invoke while an answer is
 // outstanding waits for it and drops it.
 
-#include "SysCommProxy.h"
+#include "serverlink/SysCommProxy.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "SysCommProxy.h"
+#include "serverlink/SysCommProxy.h"
 
-#include "ClientChannel.h"
-#include "RemoteCall.h"
+#include "serverlink/ClientChannel.h"
+#include "serverlink/RemoteCall.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "SysLoginProxy.h"
+#include "serverlink/SysLoginProxy.h"
 
-#include "RemoteCall.h"
+#include "serverlink/RemoteCall.h"
 
 SysLoginProxy::SysLoginProxy(ClientChannel &channel, const QUuid &clientId)
     : m_channel(channel)

@@ -1,6 +1,6 @@
-#include "TcpChannel.h"
+#include "serverlink/TcpChannel.h"
 
-#include "LengthPrefixedFraming.h"
+#include "wire/LengthPrefixedFraming.h"
 
 TcpChannel::TcpChannel(std::chrono::milliseconds timeout)
     : PlainChannel(timeout)

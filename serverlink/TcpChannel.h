@@ -2,7 +2,7 @@
 // The plain TCP channel: each message follows its length; one request, one answer. The server
 // may keep the connection for the next request or close it after the answer.
 
-#include "PlainChannel.h"
+#include "serverlink/PlainChannel.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "UDM.h"
+#include "serverlink/UDM.h"
 
-#include "Installation.h"
-#include "ParamList.h"
-#include "RunLog.h"
-#include "ULanguage.h"
-#include "USession.h"
+#include "shell/Installation.h"
+#include "dataset/ParamList.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
+#include "serverlink/USession.h"
 
 #include <QRegularExpression>
 #include <QThread>

@@ -13,10 +13,10 @@
 // The broadcast dataset is the exception: server events append to it on the event thread, so
 // its readers take BroadcastLock().
 
-#include "ClientDataSet.h"
-#include "EventReceiver.h"
-#include "NotifyEvent.h"
-#include "ServerLink.h"
+#include "dataset/ClientDataSet.h"
+#include "serverlink/EventReceiver.h"
+#include "wire/NotifyEvent.h"
+#include "serverlink/ServerLink.h"
 
 #include <QMutex>
 #include <QObject>

@@ -1,10 +1,10 @@
 // The data module's server events: registration and the handlers of the "NotifyEvent" sink,
 // which run on the event receiver's thread.
 
-#include "UDM.h"
+#include "serverlink/UDM.h"
 
-#include "RunLog.h"
-#include "USession.h"
+#include "shell/RunLog.h"
+#include "serverlink/USession.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The data module's session: login, the server clock, logout, relogin and the reconnect thread.
 
-#include "UDM.h"
+#include "serverlink/UDM.h"
 
-#include "ChannelError.h"
-#include "Installation.h"
-#include "RunLog.h"
-#include "SysInfo.h"
-#include "ULanguage.h"
-#include "USession.h"
+#include "wire/ChannelError.h"
+#include "shell/Installation.h"
+#include "shell/RunLog.h"
+#include "sysinfo/SysInfo.h"
+#include "shell/ULanguage.h"
+#include "serverlink/USession.h"
 
 #include <QThread>
 

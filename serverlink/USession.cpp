@@ -1,4 +1,4 @@
-#include "USession.h"
+#include "serverlink/USession.h"
 
 #include <QMutex>
 

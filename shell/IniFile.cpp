@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "shell/IniFile.h"
 
-#include "AnsiText.h"
+#include "sysinfo/AnsiText.h"
 
 #include <QFile>
 #include <QSaveFile>

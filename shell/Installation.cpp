@@ -1,4 +1,4 @@
-#include "Installation.h"
+#include "shell/Installation.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // The terminal's installation: the folder beside the programs and the system information
 // it was branded with.
 
-#include "URecord.h"
+#include "sysinfo/URecord.h"
 
 #include <QImage>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "RtfText.h"
+#include "shell/RtfText.h"
 
-#include "AnsiText.h"
+#include "sysinfo/AnsiText.h"
 
 #include <QByteArrayView>
 

@@ -1,4 +1,4 @@
-#include "RunLog.h"
+#include "shell/RunLog.h"
 
 #include <QDir>
 #include <QFile>

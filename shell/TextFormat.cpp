@@ -1,4 +1,4 @@
-#include "TextFormat.h"
+#include "shell/TextFormat.h"
 
 namespace {
 

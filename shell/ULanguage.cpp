@@ -1,6 +1,6 @@
-#include "ULanguage.h"
+#include "shell/ULanguage.h"
 
-#include "DataPacket.h"
+#include "dataset/DataPacket.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "AnsiText.h"
-#include "SysInfo.h"
+#include "sysinfo/AnsiText.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QCryptographicHash>
 #include <QFile>

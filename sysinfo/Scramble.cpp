@@ -1,6 +1,6 @@
-#include "ScrambleKey.h"
-#include "AnsiText.h"
-#include "SysInfo.h"
+#include "sysinfo/ScrambleKey.h"
+#include "sysinfo/AnsiText.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QtGlobal>
 

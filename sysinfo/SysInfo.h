@@ -1,7 +1,7 @@
 #pragma once
 // Reading the system information file and the helpers both programs share with it.
 
-#include "URecord.h"
+#include "sysinfo/URecord.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "CdsToolIo.h"
+#include "tools/CdsToolIo.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "ToolStreams.h"
+#include "tools/ToolStreams.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "DataSetCsv.h"
+#include "tools/DataSetCsv.h"
 
-#include "FieldValue.h"
+#include "dataset/FieldValue.h"
 
 #include <QLocale>
 #include <QStringDecoder>

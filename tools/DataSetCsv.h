@@ -25,7 +25,7 @@
 // may hold ':' (the type is found from the right). cdsdump --csv of what cdsmake made from a
 // CSV that cdsdump wrote gives that CSV back byte for byte.
 
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
 #include <QByteArray>
 #include <QString>

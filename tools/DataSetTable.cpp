@@ -1,7 +1,7 @@
-#include "DataSetTable.h"
+#include "tools/DataSetTable.h"
 
-#include "DataSetCsv.h"
-#include "FieldValue.h"
+#include "tools/DataSetCsv.h"
+#include "dataset/FieldValue.h"
 
 #include <algorithm>
 

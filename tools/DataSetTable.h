@@ -3,7 +3,7 @@
 // then one line per record, columns aligned for a terminal (a Chinese character takes two
 // places). Null shows as <null>; line breaks and tabs as \n, \r, \t; long bytes are cut short.
 
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "SysInfoDescription.h"
+#include "tools/SysInfoDescription.h"
 
-#include "AnsiText.h"
-#include "SysInfo.h"
-#include "URecord.h"
+#include "sysinfo/AnsiText.h"
+#include "sysinfo/SysInfo.h"
+#include "sysinfo/URecord.h"
 
 #include <QFile>
 #include <QHash>

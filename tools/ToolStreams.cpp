@@ -1,4 +1,4 @@
-#include "ToolStreams.h"
+#include "tools/ToolStreams.h"
 
 namespace toolstreams {
 

@@ -1,10 +1,10 @@
 // cdsdump: shows a data packet file (a saved client dataset such as "LGpack.lg", "MNcust.dat",
 // "system.dat" or an update manifest) as a table, or writes it as CSV for cdsmake.
 
-#include "CdsToolIo.h"
-#include "ClientDataSet.h"
-#include "DataSetCsv.h"
-#include "DataSetTable.h"
+#include "tools/CdsToolIo.h"
+#include "dataset/ClientDataSet.h"
+#include "tools/DataSetCsv.h"
+#include "tools/DataSetTable.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // cdsmake: builds a data packet file from the CSV form that cdsdump --csv writes.
 
-#include "CdsToolIo.h"
-#include "DataSetCsv.h"
+#include "tools/CdsToolIo.h"
+#include "tools/DataSetCsv.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

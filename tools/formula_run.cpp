@@ -1,9 +1,9 @@
 // formula-run: runs a formula, or an indicator of the catalogue, over bars read from CSV and
 // prints the outputs and every named series, so that operators can check their formulas.
 
-#include "FormulaMessages.h"
-#include "TGS.h"
-#include "TIndicators.h"
+#include "formula/FormulaMessages.h"
+#include "formula/TGS.h"
+#include "formula/TIndicators.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // sysinfo-tool: the operator's tool that writes system information files from a readable
 // description, and describes existing ones.
 
-#include "SysInfoDescription.h"
-#include "ToolStreams.h"
+#include "tools/SysInfoDescription.h"
+#include "tools/ToolStreams.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "AccountQueries.h"
+#include "trading/AccountQueries.h"
 
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
 #include <QHash>
 

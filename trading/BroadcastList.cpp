@@ -1,6 +1,6 @@
-#include "BroadcastList.h"
+#include "trading/BroadcastList.h"
 
-#include "RtfText.h"
+#include "shell/RtfText.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 // Stepping through the broadcast messages one at a time. The list holds what the terminal has
 // read so far; a step past either end asks the server ("100312") for the messages beyond it.
 
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "LiveResult.h"
+#include "trading/LiveResult.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "OrderRules.h"
+#include "trading/OrderRules.h"
 
-#include "ULanguage.h"
+#include "shell/ULanguage.h"
 
 #include <QLocale>
 

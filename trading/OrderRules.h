@@ -2,7 +2,7 @@
 // The checks of the order window: what an amount may be, which quick amounts are offered, the
 // expected gain, and the limits an order must keep before it is sent.
 
-#include "TradingRules.h"
+#include "trading/TradingRules.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "PasswordChange.h"
+#include "trading/PasswordChange.h"
 
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ProductTable.h"
+#include "trading/ProductTable.h"
 
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
 ProductTable ProductTable::From(ClientDataSet &products)
 {

@@ -1,6 +1,6 @@
-#include "TradingRules.h"
+#include "trading/TradingRules.h"
 
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
 #include <cmath>
 

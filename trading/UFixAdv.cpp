@@ -1,11 +1,11 @@
-#include "UFixAdv.h"
+#include "trading/UFixAdv.h"
 
-#include "ClientDataSet.h"
-#include "LiveResult.h"
-#include "RunLog.h"
-#include "StoppableSleep.h"
-#include "TickStore.h"
-#include "UDM.h"
+#include "dataset/ClientDataSet.h"
+#include "trading/LiveResult.h"
+#include "shell/RunLog.h"
+#include "marketdata/StoppableSleep.h"
+#include "marketdata/TickStore.h"
+#include "serverlink/UDM.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "UsetBill.h"
+#include "trading/UsetBill.h"
 
-#include "StoppableSleep.h"
-#include "UDM.h"
+#include "marketdata/StoppableSleep.h"
+#include "serverlink/UDM.h"
 
 namespace {
 

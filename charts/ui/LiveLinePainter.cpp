@@ -1,4 +1,4 @@
-#include "LiveLinePainter.h"
+#include "charts/ui/LiveLinePainter.h"
 
 #include <QFont>
 #include <QFontMetrics>

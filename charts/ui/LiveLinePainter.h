@@ -2,7 +2,7 @@
 // The picture of one pass of the live line: frame and grid, price labels, captions, time labels,
 // the current-price line while the feed is alive, and the red line through the ticks.
 
-#include "LiveLine.h"
+#include "charts/LiveLine.h"
 
 #include <QColor>
 #include <QList>

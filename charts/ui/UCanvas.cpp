@@ -1,4 +1,4 @@
-#include "UCanvas.h"
+#include "charts/ui/UCanvas.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -3,7 +3,7 @@
 // drawer paints on a picture of its own and hands each finished one over; the window shows the
 // latest and tells the drawer its new size whenever it is resized.
 
-#include "UParent.h"
+#include "shell/ui/UParent.h"
 
 #include <QImage>
 

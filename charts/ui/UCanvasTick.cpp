@@ -1,11 +1,11 @@
-#include "UCanvasTick.h"
+#include "charts/ui/UCanvasTick.h"
 
-#include "RunLog.h"
-#include "ServerClock.h"
-#include "StoppableSleep.h"
-#include "TickStore.h"
-#include "UAcceptTick.h"
-#include "UCanvas.h"
+#include "shell/RunLog.h"
+#include "marketdata/ServerClock.h"
+#include "marketdata/StoppableSleep.h"
+#include "marketdata/TickStore.h"
+#include "marketdata/UAcceptTick.h"
+#include "charts/ui/UCanvas.h"
 
 using namespace std::chrono_literals;
 

@@ -9,8 +9,8 @@
 // the tick store, sets the product, starts it, and on a change of product or period destroys it and
 // creates another. Both the window and the tick store must outlive the drawer.
 
-#include "LiveLine.h"
-#include "LiveLinePainter.h"
+#include "charts/LiveLine.h"
+#include "charts/ui/LiveLinePainter.h"
 
 #include <QImage>
 #include <QMutex>

@@ -1,14 +1,14 @@
-#include "ULogin.h"
+#include "serverlink/ui/ULogin.h"
 
-#include "IniFile.h"
-#include "Installation.h"
-#include "RunLog.h"
-#include "SysInfo.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "UMiddle.h"
-#include "USession.h"
-#include "WindowLanguage.h"
+#include "shell/IniFile.h"
+#include "shell/Installation.h"
+#include "shell/RunLog.h"
+#include "sysinfo/SysInfo.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/UMiddle.h"
+#include "serverlink/USession.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

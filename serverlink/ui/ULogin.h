@@ -3,7 +3,7 @@
 // channel and the risk-notice agreement. The login itself runs on the login thread `Tlogin`;
 // it hands every change of this window to the GUI thread, which never waits on the network.
 
-#include "UParent.h"
+#include "shell/ui/UParent.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "shell/ui/Application.h"
 
-#include "RunLog.h"
+#include "shell/RunLog.h"
 
 #include <exception>
 

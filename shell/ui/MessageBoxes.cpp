@@ -1,6 +1,6 @@
-#include "MessageBoxes.h"
+#include "shell/ui/MessageBoxes.h"
 
-#include "ULanguage.h"
+#include "shell/ULanguage.h"
 
 #include <QApplication>
 #include <QMessageBox>

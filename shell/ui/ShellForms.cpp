@@ -1,8 +1,8 @@
-#include "ShellForms.h"
+#include "shell/ui/ShellForms.h"
 
-#include "Installation.h"
-#include "UFXGZS.h"
-#include "UMiddle.h"
+#include "shell/Installation.h"
+#include "shell/ui/UFXGZS.h"
+#include "shell/ui/UMiddle.h"
 
 void RegisterShellForms()
 {

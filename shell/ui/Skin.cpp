@@ -1,4 +1,4 @@
-#include "Skin.h"
+#include "shell/ui/Skin.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

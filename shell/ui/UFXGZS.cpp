@@ -1,7 +1,7 @@
-#include "UFXGZS.h"
+#include "shell/ui/UFXGZS.h"
 
-#include "RtfText.h"
-#include "WindowLanguage.h"
+#include "shell/RtfText.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The risk notice: the text of "fxgz.rtf" from the installation, opened from the login window.
 
-#include "URzPanelFL.h"
+#include "shell/ui/URzPanelFL.h"
 
 class QLabel;
 class QTextEdit;

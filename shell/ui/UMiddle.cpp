@@ -1,8 +1,8 @@
-#include "UMiddle.h"
+#include "shell/ui/UMiddle.h"
 
-#include "Installation.h"
-#include "MessageBoxes.h"
-#include "RunLog.h"
+#include "shell/Installation.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/RunLog.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 // modally (the caller waits until it closes) and frees it afterwards, so a window never
 // carries state from one opening to the next.
 
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "UParent.h"
+#include "shell/ui/UParent.h"
 
-#include "Skin.h"
-#include "WindowLanguage.h"
+#include "shell/ui/Skin.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QShowEvent>
 

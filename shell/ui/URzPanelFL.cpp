@@ -1,6 +1,6 @@
-#include "URzPanelFL.h"
+#include "shell/ui/URzPanelFL.h"
 
-#include "Skin.h"
+#include "shell/ui/Skin.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // A base window whose content lies on one panel filling it.
 
-#include "UParent.h"
+#include "shell/ui/UParent.h"
 
 class QFrame;
 

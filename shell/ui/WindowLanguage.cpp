@@ -1,6 +1,6 @@
-#include "WindowLanguage.h"
+#include "shell/ui/WindowLanguage.h"
 
-#include "ULanguage.h"
+#include "shell/ULanguage.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ChartFixtures.h"
+#include "tests/charts/ChartFixtures.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "DebugLogCapture.h"
+#include "tests/charts/DebugLogCapture.h"
 
-#include "RunLog.h"
+#include "shell/RunLog.h"
 
 #include <QFile>
 #include <QStringList>

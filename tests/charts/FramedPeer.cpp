@@ -1,4 +1,4 @@
-#include "FramedPeer.h"
+#include "tests/charts/FramedPeer.h"
 
 FramedPeer::FramedPeer(Script script)
     : m_script(std::move(script))

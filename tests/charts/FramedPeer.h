@@ -4,7 +4,7 @@
 // answers each whole compressed frame with a compressed frame of the script's reply. Also a
 // listener that never lets a connection finish.
 
-#include "FramedLink.h"
+#include "wire/FramedLink.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,8 +2,8 @@
 // and what a reader makes of replies: the header, the cut-off, zero prices, short and long
 // replies.
 
-#include "ChartFixtures.h"
-#include "ChartHistoryWire.h"
+#include "tests/charts/ChartFixtures.h"
+#include "wire/ChartHistoryWire.h"
 
 #include <QtEndian>
 

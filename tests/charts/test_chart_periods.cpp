@@ -2,8 +2,8 @@
 // bar, at the edges of minutes, hours, days, weeks (Sunday to Saturday, before 2012 too) and
 // months.
 
-#include "ChartFixtures.h"
-#include "ChartPeriods.h"
+#include "tests/charts/ChartFixtures.h"
+#include "wire/ChartPeriods.h"
 
 #include <gtest/gtest.h>
 

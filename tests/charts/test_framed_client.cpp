@@ -1,11 +1,11 @@
 // TIPClientBase over real loopback connections: the bytes of its frames and keep-alives, what
 // it receives, reconnecting after the peer dropped the link, and connecting to nobody.
 
-#include "DebugLogCapture.h"
-#include "EventWait.h"
-#include "FramedPeer.h"
-#include "UIPClientBase.h"
-#include "ZlibStream.h"
+#include "tests/charts/DebugLogCapture.h"
+#include "tests/support/EventWait.h"
+#include "tests/charts/FramedPeer.h"
+#include "marketdata/UIPClientBase.h"
+#include "wire/ZlibStream.h"
 
 #include <QTimer>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "DataSetFixtures.h"
+#include "tests/dataset/DataSetFixtures.h"
 
 namespace datasetfixtures {
 

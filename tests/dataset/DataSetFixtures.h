@@ -1,7 +1,7 @@
 #pragma once
 // Small tables for the dataset tests.
 
-#include "ClientDataSet.h"
+#include "dataset/ClientDataSet.h"
 
 #include <QList>
 #include <QVariant>

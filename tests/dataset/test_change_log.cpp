@@ -1,13 +1,13 @@
 // The change log of client datasets: deltas, packets that carry pending changes, accepting and
 // cancelling changes, and applying a delta at the other end.
 
-#include "ClientDataSet.h"
-#include "DataPacket.h"
-#include "DataSetFixtures.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataPacket.h"
+#include "tests/dataset/DataSetFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include "QVariantPrinter.h"
+#include "tests/dataset/QVariantPrinter.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Client datasets as the windows use them: fields and values, files, moving, the index, Locate,
 // editing and parameters.
 
-#include "ClientDataSet.h"
-#include "DataSetFixtures.h"
+#include "dataset/ClientDataSet.h"
+#include "tests/dataset/DataSetFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "QVariantPrinter.h"
+#include "tests/dataset/QVariantPrinter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Data packets byte by byte: the layout, every value encoding, properties kept as they came,
 // and packets that are refused.
 
-#include "DataPacket.h"
-#include "DataSetFixtures.h"
+#include "dataset/DataPacket.h"
+#include "tests/dataset/DataSetFixtures.h"
 
 #include <QDateTime>
 
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QVariantPrinter.h"
+#include "tests/dataset/QVariantPrinter.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // cdsdump and cdsmake: the CSV form of data packets, both ways, in the built programs and in
 // process.
 
-#include "DataSetCsv.h"
+#include "tools/DataSetCsv.h"
 
-#include "ToolRun.h"
+#include "tests/support/ToolRun.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "QVariantPrinter.h"
+#include "tests/dataset/QVariantPrinter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The parameter list of a numbered query: packed from a dataset's parameters and read back, and
 // the lists that are no parameter list refused.
 
-#include "DataSetError.h"
-#include "ParamList.h"
+#include "dataset/DataSetError.h"
+#include "dataset/ParamList.h"
 
 #include <QDateTime>
 

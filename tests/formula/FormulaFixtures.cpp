@@ -1,4 +1,4 @@
-#include "FormulaFixtures.h"
+#include "tests/formula/FormulaFixtures.h"
 
 FormulaEngine::FormulaEngine(const std::vector<double> &close)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Engines with bars loaded and their messages captured, for the formula tests.
 
-#include "FormulaMessages.h"
-#include "TGS.h"
+#include "formula/FormulaMessages.h"
+#include "formula/TGS.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "GeneratedBars.h"
+#include "tests/formula/GeneratedBars.h"
 
-#include "TGS.h"
+#include "formula/TGS.h"
 
 #include <QDate>
 #include <QFile>

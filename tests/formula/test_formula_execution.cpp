@@ -1,6 +1,6 @@
 // Execution over the series store: outputs, constants, temporaries, operators, rights.
 
-#include "FormulaFixtures.h"
+#include "tests/formula/FormulaFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The built-in functions, value by value, with their first bars and failure texts.
 
-#include "FormulaFixtures.h"
+#include "tests/formula/FormulaFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // formula-run, the built program, over a generated history in a temporary folder.
 
-#include "GeneratedBars.h"
-#include "TIndicators.h"
+#include "tests/formula/GeneratedBars.h"
+#include "formula/TIndicators.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The catalogue read from real files in a temporary folder, and the shipped "Chart.ind".
 
-#include "FormulaFixtures.h"
-#include "GeneratedBars.h"
-#include "TIndicators.h"
+#include "tests/formula/FormulaFixtures.h"
+#include "tests/formula/GeneratedBars.h"
+#include "formula/TIndicators.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,8 +1,8 @@
-#include "BinMessageFuzzEntry.h"
+#include "tests/fuzz/BinMessageFuzzEntry.h"
 
-#include "BinMessageError.h"
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
 
 namespace {
 

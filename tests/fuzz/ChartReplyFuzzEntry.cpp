@@ -1,6 +1,6 @@
-#include "ChartReplyFuzzEntry.h"
+#include "tests/fuzz/ChartReplyFuzzEntry.h"
 
-#include "ChartHistoryWire.h"
+#include "wire/ChartHistoryWire.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "DataPacketFuzzEntry.h"
+#include "tests/fuzz/DataPacketFuzzEntry.h"
 
-#include "ClientDataSet.h"
-#include "DataPacket.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataPacket.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "DescriptionFuzzEntry.h"
+#include "tests/fuzz/DescriptionFuzzEntry.h"
 
-#include "SysInfoDescription.h"
+#include "tools/SysInfoDescription.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "EventsDataFuzzEntry.h"
+#include "tests/fuzz/EventsDataFuzzEntry.h"
 
-#include "BinMessageError.h"
-#include "NotifyEvent.h"
+#include "wire/BinMessageError.h"
+#include "wire/NotifyEvent.h"
 
 namespace {
 

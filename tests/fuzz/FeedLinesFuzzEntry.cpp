@@ -1,7 +1,7 @@
-#include "FeedLinesFuzzEntry.h"
+#include "tests/fuzz/FeedLinesFuzzEntry.h"
 
-#include "FeedLine.h"
-#include "TickRecord.h"
+#include "marketdata/FeedLine.h"
+#include "marketdata/TickRecord.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
-#include "FormulaFuzzEntry.h"
+#include "tests/fuzz/FormulaFuzzEntry.h"
 
-#include "FormulaMessages.h"
-#include "GeneratedBars.h"
-#include "TGS.h"
+#include "formula/FormulaMessages.h"
+#include "tests/formula/GeneratedBars.h"
+#include "formula/TGS.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "RtfFuzzEntry.h"
+#include "tests/fuzz/RtfFuzzEntry.h"
 
-#include "RtfText.h"
+#include "shell/RtfText.h"
 
 bool FuzzRtf(const std::uint8_t *data, std::size_t size)
 {

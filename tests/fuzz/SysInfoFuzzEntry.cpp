@@ -1,6 +1,6 @@
-#include "SysInfoFuzzEntry.h"
+#include "tests/fuzz/SysInfoFuzzEntry.h"
 
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 namespace {
 

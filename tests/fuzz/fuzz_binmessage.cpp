@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a binary message, read, written and read again.
 
-#include "BinMessageFuzzEntry.h"
+#include "tests/fuzz/BinMessageFuzzEntry.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a reply of the chart-history service.
 
-#include "ChartReplyFuzzEntry.h"
+#include "tests/fuzz/ChartReplyFuzzEntry.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a data packet, read, written and read again.
 
-#include "DataPacketFuzzEntry.h"
+#include "tests/fuzz/DataPacketFuzzEntry.h"
 
 #include <cstdlib>
 

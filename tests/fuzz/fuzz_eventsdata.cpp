@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as the events data of a poll answer, split and each event
 // read, written and read again.
 
-#include "EventsDataFuzzEntry.h"
+#include "tests/fuzz/EventsDataFuzzEntry.h"
 
 #include <cstdlib>
 

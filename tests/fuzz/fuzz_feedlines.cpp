@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a stretch of the ticker feed, read in chunks and whole.
 
-#include "FeedLinesFuzzEntry.h"
+#include "tests/fuzz/FeedLinesFuzzEntry.h"
 
 #include <cstdlib>
 

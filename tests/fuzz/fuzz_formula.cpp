@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as formula text, compiled and run over generated bars.
 
-#include "FormulaFuzzEntry.h"
+#include "tests/fuzz/FormulaFuzzEntry.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as the risk notice's rich-text document.
 
-#include "RtfFuzzEntry.h"
+#include "tests/fuzz/RtfFuzzEntry.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a system information file.
 
-#include "SysInfoFuzzEntry.h"
+#include "tests/fuzz/SysInfoFuzzEntry.h"
 
 #include <QtGlobal>
 

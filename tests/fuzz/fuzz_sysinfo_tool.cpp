@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a system information file through dump and create.
 
-#include "DescriptionFuzzEntry.h"
+#include "tests/fuzz/DescriptionFuzzEntry.h"
 
 #include <QtGlobal>
 

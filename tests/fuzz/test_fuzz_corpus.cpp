@@ -1,14 +1,14 @@
 // The fuzzing corpus replayed through the fuzz entries, so that ordinary builds run it too.
 
-#include "BinMessageFuzzEntry.h"
-#include "ChartReplyFuzzEntry.h"
-#include "DataPacketFuzzEntry.h"
-#include "DescriptionFuzzEntry.h"
-#include "EventsDataFuzzEntry.h"
-#include "FeedLinesFuzzEntry.h"
-#include "FormulaFuzzEntry.h"
-#include "RtfFuzzEntry.h"
-#include "SysInfoFuzzEntry.h"
+#include "tests/fuzz/BinMessageFuzzEntry.h"
+#include "tests/fuzz/ChartReplyFuzzEntry.h"
+#include "tests/fuzz/DataPacketFuzzEntry.h"
+#include "tests/fuzz/DescriptionFuzzEntry.h"
+#include "tests/fuzz/EventsDataFuzzEntry.h"
+#include "tests/fuzz/FeedLinesFuzzEntry.h"
+#include "tests/fuzz/FormulaFuzzEntry.h"
+#include "tests/fuzz/RtfFuzzEntry.h"
+#include "tests/fuzz/SysInfoFuzzEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "MarketDataFixtures.h"
+#include "tests/marketdata/MarketDataFixtures.h"
 
-#include "RunLog.h"
-#include "SandboxClient.h"
-#include "SandboxSeed.h"
-#include "USession.h"
+#include "shell/RunLog.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/USession.h"
 
 #include <QDir>
 #include <QFile>

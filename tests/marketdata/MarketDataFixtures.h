@@ -2,9 +2,9 @@
 // Fixtures of the market-data tests: product tables, a dispatcher that records, the run log in a
 // folder of its own, and a data module logged in to a sandbox server.
 
-#include "RunningSandbox.h"
-#include "TickDispatcher.h"
-#include "UDM.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "marketdata/TickDispatcher.h"
+#include "serverlink/UDM.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,8 +1,8 @@
 // The ticker feed's text: which lines are ticks and what their fields say, how chunks become
 // lines, and the record a tick becomes for the charts.
 
-#include "FeedLine.h"
-#include "TickRecord.h"
+#include "marketdata/FeedLine.h"
+#include "marketdata/TickRecord.h"
 
 #include <QStringList>
 

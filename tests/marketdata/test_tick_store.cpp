@@ -2,12 +2,12 @@
 // dataset and its lookups, the feed's data-in handler filling it, history joining live ticks,
 // and the hourly pruning.
 
-#include "EventWait.h"
-#include "MarketDataFixtures.h"
-#include "TickDataIn.h"
-#include "TickStore.h"
-#include "UclearTick.h"
-#include "USession.h"
+#include "tests/support/EventWait.h"
+#include "tests/marketdata/MarketDataFixtures.h"
+#include "marketdata/TickDataIn.h"
+#include "marketdata/TickStore.h"
+#include "marketdata/UclearTick.h"
+#include "serverlink/USession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // An event sink for tests: keeps every event it gets, for the test thread to wait on.
 
-#include "NotifyEvent.h"
+#include "wire/NotifyEvent.h"
 
 #include <QList>
 #include <QString>

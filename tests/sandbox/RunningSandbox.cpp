@@ -1,4 +1,4 @@
-#include "RunningSandbox.h"
+#include "tests/sandbox/RunningSandbox.h"
 
 #include <QMetaObject>
 

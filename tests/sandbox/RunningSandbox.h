@@ -3,7 +3,7 @@
 // with a fresh database in a temporary folder (or a given one, to restart on the same state).
 // Its clock starts on a Wednesday at 10:00, inside trading hours, unless told otherwise.
 
-#include "SandboxServer.h"
+#include "sandbox/SandboxServer.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "SandboxClient.h"
+#include "tests/sandbox/SandboxClient.h"
 
-#include "Installation.h"
-#include "ParamList.h"
-#include "SysInfo.h"
+#include "shell/Installation.h"
+#include "dataset/ParamList.h"
+#include "sysinfo/SysInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // The terminal's side of the sandbox tests: the real channels and proxies on one transport,
 // with the calls the tests make most.
 
-#include "ClientDataSet.h"
-#include "RunningSandbox.h"
-#include "ServerLink.h"
+#include "dataset/ClientDataSet.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "serverlink/ServerLink.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 // Bytes that are no request, on every port of the sandbox: each gets the server's exception or
 // a closed connection, and the server goes on serving everyone else.
 
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
-#include "HttpFraming.h"
-#include "LengthPrefixedFraming.h"
-#include "RunningSandbox.h"
-#include "SandboxClient.h"
-#include "SandboxSeed.h"
-#include "SuperTcpFraming.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
+#include "wire/HttpFraming.h"
+#include "wire/LengthPrefixedFraming.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "sandbox/SandboxSeed.h"
+#include "wire/SuperTcpFraming.h"
 
 #include <QTcpSocket>
 

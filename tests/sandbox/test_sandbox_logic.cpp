@@ -1,8 +1,8 @@
 // The sandbox's own rules without a server: when an order closes and how prices walk.
 
-#include "OrderDesk.h"
-#include "PriceWalk.h"
-#include "SandboxClock.h"
+#include "sandbox/OrderDesk.h"
+#include "sandbox/PriceWalk.h"
+#include "sandbox/SandboxClock.h"
 
 #include <QDateTime>
 

@@ -1,14 +1,14 @@
 // The zord program as operators and the run script use it: a server on the ports it prints, and
 // the subcommands that reach it through its database.
 
-#include "EventReceiver.h"
-#include "RecordingSink.h"
-#include "RemoteCall.h"
-#include "HttpChannel.h"
-#include "SandboxClient.h"
-#include "SandboxSeed.h"
-#include "SysInfo.h"
-#include "ToolRun.h"
+#include "serverlink/EventReceiver.h"
+#include "tests/sandbox/RecordingSink.h"
+#include "serverlink/RemoteCall.h"
+#include "serverlink/HttpChannel.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "sandbox/SandboxSeed.h"
+#include "sysinfo/SysInfo.h"
+#include "tests/support/ToolRun.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "LoopbackServer.h"
+#include "tests/serverlink/LoopbackServer.h"
 
 #include <QMetaObject>
 #include <QTcpServer>

@@ -1,10 +1,10 @@
 // The binary message: the call of the worked example byte for byte, every value both ways, and
 // a table of damaged messages that the reader refuses.
 
-#include "BinMessageError.h"
-#include "BinMessageFormat.h"
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageFormat.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // canned bytes: answers, kept and closed connections, garbage, cut-off answers, silence and a
 // refused connection.
 
-#include "ChannelError.h"
-#include "HttpChannel.h"
-#include "HttpFraming.h"
-#include "LengthPrefixedFraming.h"
-#include "LoopbackServer.h"
-#include "SuperTcpChannel.h"
-#include "SuperTcpFraming.h"
-#include "TcpChannel.h"
+#include "wire/ChannelError.h"
+#include "serverlink/HttpChannel.h"
+#include "wire/HttpFraming.h"
+#include "wire/LengthPrefixedFraming.h"
+#include "tests/serverlink/LoopbackServer.h"
+#include "serverlink/SuperTcpChannel.h"
+#include "wire/SuperTcpFraming.h"
+#include "serverlink/TcpChannel.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

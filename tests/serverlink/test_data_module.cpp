@@ -2,14 +2,14 @@
 // type, the queries' edge cases, the asynchronous order save, reconnecting after the server was
 // restarted, and the server's events.
 
-#include "EventWait.h"
-#include "Installation.h"
-#include "RunningSandbox.h"
-#include "SandboxClient.h"
-#include "SandboxSeed.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "USession.h"
+#include "tests/support/EventWait.h"
+#include "shell/Installation.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "serverlink/USession.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

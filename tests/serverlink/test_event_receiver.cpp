@@ -2,19 +2,19 @@
 // event receiver against a loopback "SysLogin" service over each transport: registration,
 // polling, pushed events, unreadable events, a failing or absent server and deactivation.
 
-#include "BinMessageError.h"
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
-#include "EventReceiver.h"
-#include "HttpChannel.h"
-#include "HttpFraming.h"
-#include "LengthPrefixedFraming.h"
-#include "LoopbackServer.h"
-#include "NotifyEvent.h"
-#include "RunLog.h"
-#include "SuperTcpChannel.h"
-#include "SuperTcpFraming.h"
-#include "TcpChannel.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
+#include "serverlink/EventReceiver.h"
+#include "serverlink/HttpChannel.h"
+#include "wire/HttpFraming.h"
+#include "wire/LengthPrefixedFraming.h"
+#include "tests/serverlink/LoopbackServer.h"
+#include "wire/NotifyEvent.h"
+#include "shell/RunLog.h"
+#include "serverlink/SuperTcpChannel.h"
+#include "wire/SuperTcpFraming.h"
+#include "serverlink/TcpChannel.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The framing of the three transports, without sockets: the bytes each end writes and how
 // the readers put messages together from pieces.
 
-#include "ChannelError.h"
-#include "HttpFraming.h"
-#include "LengthPrefixedFraming.h"
-#include "SuperTcpFraming.h"
+#include "wire/ChannelError.h"
+#include "wire/HttpFraming.h"
+#include "wire/LengthPrefixedFraming.h"
+#include "wire/SuperTcpFraming.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // the texts of every refusal, what "zor.ini" keeps, and a window that stays responsive while
 // the server does not answer.
 
-#include "IniFile.h"
-#include "EventWait.h"
-#include "Installation.h"
-#include "LoopbackServer.h"
-#include "RunningSandbox.h"
-#include "SandboxClient.h"
-#include "SandboxSeed.h"
-#include "TempInstallation.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "ULogin.h"
-#include "USession.h"
+#include "shell/IniFile.h"
+#include "tests/support/EventWait.h"
+#include "shell/Installation.h"
+#include "tests/serverlink/LoopbackServer.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "sandbox/SandboxSeed.h"
+#include "tests/support/TempInstallation.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "serverlink/ui/ULogin.h"
+#include "serverlink/USession.h"
 
 #include <QCheckBox>
 #include <QComboBox>

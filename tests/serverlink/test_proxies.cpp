@@ -2,17 +2,17 @@
 // the request the server receives and the results of a canned answer, then the server's
 // exceptions, unreadable answers and the asynchronous invoke and retrieve.
 
-#include "BinMessageError.h"
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
-#include "ChannelError.h"
-#include "LengthPrefixedFraming.h"
-#include "LoopbackServer.h"
-#include "ServerException.h"
-#include "SysCommAsyncProxy.h"
-#include "SysCommProxy.h"
-#include "SysLoginProxy.h"
-#include "TcpChannel.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
+#include "wire/ChannelError.h"
+#include "wire/LengthPrefixedFraming.h"
+#include "tests/serverlink/LoopbackServer.h"
+#include "serverlink/ServerException.h"
+#include "serverlink/SysCommAsyncProxy.h"
+#include "serverlink/SysCommProxy.h"
+#include "serverlink/SysLoginProxy.h"
+#include "serverlink/TcpChannel.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

@@ -1,8 +1,8 @@
-#include "BinMessageWriter.h"
-#include "ChannelError.h"
-#include "LengthPrefixedFraming.h"
-#include "LoopbackServer.h"
-#include "ServerLink.h"
+#include "wire/BinMessageWriter.h"
+#include "wire/ChannelError.h"
+#include "wire/LengthPrefixedFraming.h"
+#include "tests/serverlink/LoopbackServer.h"
+#include "serverlink/ServerLink.h"
 
 #include <QTcpServer>
 

@@ -1,6 +1,6 @@
-#include "Skin.h"
-#include "UParent.h"
-#include "URzPanelFL.h"
+#include "shell/ui/Skin.h"
+#include "shell/ui/UParent.h"
+#include "shell/ui/URzPanelFL.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "AnsiText.h"
-#include "IniFile.h"
-#include "TempInstallation.h"
+#include "sysinfo/AnsiText.h"
+#include "shell/IniFile.h"
+#include "tests/support/TempInstallation.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "DataPacket.h"
-#include "TempInstallation.h"
-#include "ULanguage.h"
+#include "dataset/DataPacket.h"
+#include "tests/support/TempInstallation.h"
+#include "shell/ULanguage.h"
 
 #include <QRegularExpression>
 

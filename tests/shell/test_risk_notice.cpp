@@ -1,8 +1,8 @@
-#include "ShellForms.h"
-#include "TempInstallation.h"
-#include "UFXGZS.h"
-#include "ULanguage.h"
-#include "UMiddle.h"
+#include "shell/ui/ShellForms.h"
+#include "tests/support/TempInstallation.h"
+#include "shell/ui/UFXGZS.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/UMiddle.h"
 
 #include <QApplication>
 #include <QFile>

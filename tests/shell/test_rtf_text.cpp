@@ -1,4 +1,4 @@
-#include "RtfText.h"
+#include "shell/RtfText.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "RunLog.h"
-#include "TempInstallation.h"
+#include "shell/RunLog.h"
+#include "tests/support/TempInstallation.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "StartSwitch.h"
+#include "shell/StartSwitch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SysInfoFixtures.h"
-#include "TempInstallation.h"
+#include "tests/support/SysInfoFixtures.h"
+#include "tests/support/TempInstallation.h"
 
 #include <QDir>
 #include <QFile>

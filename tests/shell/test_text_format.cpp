@@ -1,6 +1,6 @@
 // The language pack's formats filled in order, and what stays as written.
 
-#include "TextFormat.h"
+#include "shell/TextFormat.h"
 
 #include <gtest/gtest.h>
 

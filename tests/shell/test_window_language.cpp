@@ -1,7 +1,7 @@
-#include "DataSetCsv.h"
-#include "TempInstallation.h"
-#include "ULanguage.h"
-#include "WindowLanguage.h"
+#include "tools/DataSetCsv.h"
+#include "tests/support/TempInstallation.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "RunLog.h"
-#include "TempInstallation.h"
-#include "UMiddle.h"
+#include "shell/RunLog.h"
+#include "tests/support/TempInstallation.h"
+#include "shell/ui/UMiddle.h"
 
 #include <QApplication>
 #include <QTimer>

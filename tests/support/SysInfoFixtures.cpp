@@ -1,4 +1,4 @@
-#include "SysInfoFixtures.h"
+#include "tests/support/SysInfoFixtures.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 // System information files built byte by byte, for the tests and the benchmarks.
 
-#include "AnsiText.h"
-#include "SysInfo.h"
-#include "URecord.h"
+#include "sysinfo/AnsiText.h"
+#include "sysinfo/SysInfo.h"
+#include "sysinfo/URecord.h"
 
 #include <QByteArray>
 #include <QColor>

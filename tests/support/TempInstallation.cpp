@@ -1,4 +1,4 @@
-#include "TempInstallation.h"
+#include "tests/support/TempInstallation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Main of the test programs that need widgets: the terminal's own application object.
 
-#include "Application.h"
+#include "shell/ui/Application.h"
 
 #include <gtest/gtest.h>
 

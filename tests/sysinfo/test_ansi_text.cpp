@@ -1,6 +1,6 @@
 // GBK, the installation's code page, against Unicode.
 
-#include "AnsiText.h"
+#include "sysinfo/AnsiText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // HashPassword and FileCheckSum: MD5 in the two forms the programs compare with the server's.
 
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "SysInfoFixtures.h"
+#include "tests/support/SysInfoFixtures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Scrambled text fields: Decode, Encode and DecodeField with the built-in key
 // 5A 4F 52 71 76 2E 1D C3, under which "abc" is stored as "3B2D31".
 
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 #include <gtest/gtest.h>
 

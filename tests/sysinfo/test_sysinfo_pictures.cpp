@@ -1,6 +1,6 @@
 // LoadImages and ReadSysInfoSections: the sections after the record.
 
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QTemporaryDir>
 
@@ -8,7 +8,7 @@
 
 #include <limits>
 
-#include "SysInfoFixtures.h"
+#include "tests/support/SysInfoFixtures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // LoadSysInfo: the record of a system information file as the programs read it.
 
-#include "SysInfo.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QTemporaryDir>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "SysInfoFixtures.h"
+#include "tests/support/SysInfoFixtures.h"
 
 namespace {
 

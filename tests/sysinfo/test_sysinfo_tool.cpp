@@ -1,9 +1,9 @@
 // sysinfo-tool: descriptions that create files, and files that dump to descriptions which
 // create them again byte for byte.
 
-#include "SysInfoDescription.h"
+#include "tools/SysInfoDescription.h"
 
-#include "ToolRun.h"
+#include "tests/support/ToolRun.h"
 
 #include <QTemporaryDir>
 
@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "SysInfoFixtures.h"
+#include "tests/support/SysInfoFixtures.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The broadcast viewer and the password change as real windows, logged in to the sandbox server.
 
-#include "DeskForms.h"
-#include "EventWait.h"
-#include "RunningSandbox.h"
-#include "SandboxClient.h"
-#include "SandboxSeed.h"
-#include "SysInfo.h"
-#include "UBroadCast.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "UMiddle.h"
-#include "USession.h"
-#include "USetPW.h"
+#include "trading/ui/DeskForms.h"
+#include "tests/support/EventWait.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "sandbox/SandboxSeed.h"
+#include "sysinfo/SysInfo.h"
+#include "trading/ui/UBroadCast.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/UMiddle.h"
+#include "serverlink/USession.h"
+#include "trading/ui/USetPW.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "Installation.h"
-#include "RunLog.h"
-#include "SysInfoFixtures.h"
-#include "TempInstallation.h"
-#include "ULanguage.h"
-#include "UMain.h"
-#include "UMiddle.h"
-#include "WindowLanguage.h"
+#include "shell/Installation.h"
+#include "shell/RunLog.h"
+#include "tests/support/SysInfoFixtures.h"
+#include "tests/support/TempInstallation.h"
+#include "shell/ULanguage.h"
+#include "trading/ui/UMain.h"
+#include "shell/ui/UMiddle.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The order window's rules: quick amounts, typed amounts, the expected gain and the limits an
 // order must keep, in their order.
 
-#include "OrderRules.h"
-#include "ULanguage.h"
+#include "trading/OrderRules.h"
+#include "shell/ULanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Trading days and hours, the close time offered for a period, the quick amounts, the trading
 // parameters and the products table.
 
-#include "ClientDataSet.h"
-#include "FieldDef.h"
-#include "ProductTable.h"
-#include "TradingRules.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/FieldDef.h"
+#include "trading/ProductTable.h"
+#include "trading/TradingRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "AccountForms.h"
+#include "trading/ui/AccountForms.h"
 
-#include "UAcountInfo.h"
-#include "UAcountList.h"
-#include "UMain.h"
-#include "UMiddle.h"
-#include "UPartner.h"
-#include "UQueryTrans.h"
+#include "trading/ui/UAcountInfo.h"
+#include "trading/ui/UAcountList.h"
+#include "trading/ui/UMain.h"
+#include "shell/ui/UMiddle.h"
+#include "trading/ui/UPartner.h"
+#include "trading/ui/UQueryTrans.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "DeskForms.h"
+#include "trading/ui/DeskForms.h"
 
-#include "UBroadCast.h"
-#include "UMiddle.h"
-#include "USetPW.h"
+#include "trading/ui/UBroadCast.h"
+#include "shell/ui/UMiddle.h"
+#include "trading/ui/USetPW.h"
 
 void RegisterDeskForms(TDM &dm)
 {

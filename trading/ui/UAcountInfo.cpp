@@ -1,10 +1,10 @@
-#include "UAcountInfo.h"
+#include "trading/ui/UAcountInfo.h"
 
-#include "AccountQueries.h"
-#include "RunLog.h"
-#include "Skin.h"
-#include "UDM.h"
-#include "WindowLanguage.h"
+#include "trading/AccountQueries.h"
+#include "shell/RunLog.h"
+#include "shell/ui/Skin.h"
+#include "serverlink/UDM.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QFrame>
 #include <QGridLayout>

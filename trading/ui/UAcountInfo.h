@@ -3,8 +3,8 @@
 // the seven fields its owner may change, and the application for the next user level. Edits
 // reach the server only through "保存" or "升级", on a worker thread.
 
-#include "ClientDataSet.h"
-#include "URzPanelFL.h"
+#include "dataset/ClientDataSet.h"
+#include "shell/ui/URzPanelFL.h"
 
 #include <QHash>
 #include <QList>

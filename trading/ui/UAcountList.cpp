@@ -1,6 +1,6 @@
-#include "UAcountList.h"
+#include "trading/ui/UAcountList.h"
 
-#include "WindowLanguage.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The funds flow ("资金流水帐查询"): the account entries of the team or of one of its
 // customers, by date and entry type.
 
-#include "UQuery.h"
+#include "trading/ui/UQuery.h"
 
 class TfrmAcountList : public TfrmQuery {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "UBroadCast.h"
+#include "trading/ui/UBroadCast.h"
 
-#include "MessageBoxes.h"
-#include "RunLog.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "WindowLanguage.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/RunLog.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

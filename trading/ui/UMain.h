@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ClientDataSet.h"
-#include "IniFile.h"
-#include "ProductTable.h"
-#include "TradingRules.h"
+#include "dataset/ClientDataSet.h"
+#include "shell/IniFile.h"
+#include "trading/ProductTable.h"
+#include "trading/TradingRules.h"
 
 #include <QMainWindow>
 #include <QMutex>

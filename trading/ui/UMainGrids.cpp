@@ -1,19 +1,19 @@
 // The main window's three grids: products, open orders and trade records.
 
-#include "UMain.h"
+#include "trading/ui/UMain.h"
 
-#include "LiveResult.h"
-#include "OrderRules.h"
-#include "RunLog.h"
-#include "ServerClock.h"
-#include "TextFormat.h"
-#include "UAcceptTick.h"
-#include "UDM.h"
-#include "UFixAdv.h"
-#include "ULanguage.h"
-#include "USession.h"
-#include "UgetHisdata.h"
-#include "WindowLanguage.h"
+#include "trading/LiveResult.h"
+#include "trading/OrderRules.h"
+#include "shell/RunLog.h"
+#include "marketdata/ServerClock.h"
+#include "shell/TextFormat.h"
+#include "marketdata/UAcceptTick.h"
+#include "serverlink/UDM.h"
+#include "trading/UFixAdv.h"
+#include "shell/ULanguage.h"
+#include "serverlink/USession.h"
+#include "marketdata/UgetHisdata.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

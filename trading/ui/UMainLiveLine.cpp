@@ -2,16 +2,16 @@
 // item) draws that product's line once its history is in the tick store, and shows a waiting
 // text until then.
 
-#include "UMain.h"
+#include "trading/ui/UMain.h"
 
-#include "RunLog.h"
-#include "UAcceptTick.h"
-#include "UCanvas.h"
-#include "UCanvasTick.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "UgetHisdata.h"
-#include "UhashSL.h"
+#include "shell/RunLog.h"
+#include "marketdata/UAcceptTick.h"
+#include "charts/ui/UCanvas.h"
+#include "charts/ui/UCanvasTick.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "marketdata/UgetHisdata.h"
+#include "marketdata/UhashSL.h"
 
 #include <QDateTime>
 #include <QLabel>

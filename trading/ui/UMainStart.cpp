@@ -1,16 +1,16 @@
 // The main window after a login: the start sequence, and the actions that need a session.
 
-#include "UMain.h"
+#include "trading/ui/UMain.h"
 
-#include "MessageBoxes.h"
-#include "RunLog.h"
-#include "ULanguage.h"
-#include "UDM.h"
-#include "UFixAdv.h"
-#include "UsetBill.h"
-#include "UMiddle.h"
-#include "USession.h"
-#include "WindowLanguage.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
+#include "serverlink/UDM.h"
+#include "trading/UFixAdv.h"
+#include "trading/UsetBill.h"
+#include "shell/ui/UMiddle.h"
+#include "serverlink/USession.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QAction>
 #include <QDateTimeEdit>

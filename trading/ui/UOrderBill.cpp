@@ -1,15 +1,15 @@
-#include "UOrderBill.h"
+#include "trading/ui/UOrderBill.h"
 
-#include "MessageBoxes.h"
-#include "OrderRules.h"
-#include "Skin.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "UMain.h"
-#include "UMiddle.h"
-#include "USession.h"
-#include "UsetBill.h"
-#include "WindowLanguage.h"
+#include "shell/ui/MessageBoxes.h"
+#include "trading/OrderRules.h"
+#include "shell/ui/Skin.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "trading/ui/UMain.h"
+#include "shell/ui/UMiddle.h"
+#include "serverlink/USession.h"
+#include "trading/UsetBill.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // against the account and the trading limits, appends it to the data module's order dataset and
 // asks the submission thread to send it, then closes.
 
-#include "UParent.h"
+#include "shell/ui/UParent.h"
 
 #include <QList>
 

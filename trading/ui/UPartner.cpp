@@ -1,6 +1,6 @@
-#include "UPartner.h"
+#include "trading/ui/UPartner.h"
 
-#include "WindowLanguage.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QApplication>
 #include <QClipboard>

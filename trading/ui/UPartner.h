@@ -2,7 +2,7 @@
 // The partner list: the customers below the chosen referrer, the referrer included. A click on
 // an account id copies it.
 
-#include "UQuery.h"
+#include "trading/ui/UQuery.h"
 
 class TfrmPartner : public TfrmQuery {
     Q_OBJECT

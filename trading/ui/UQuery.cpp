@@ -1,11 +1,11 @@
-#include "UQuery.h"
+#include "trading/ui/UQuery.h"
 
-#include "RunLog.h"
-#include "Skin.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "USession.h"
-#include "WindowLanguage.h"
+#include "shell/RunLog.h"
+#include "shell/ui/Skin.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "serverlink/USession.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

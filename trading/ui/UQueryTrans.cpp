@@ -1,6 +1,6 @@
-#include "UQueryTrans.h"
+#include "trading/ui/UQueryTrans.h"
 
-#include "WindowLanguage.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The order history ("交易记录查询"): the orders of the team or of one of its customers, by
 // order time and direction.
 
-#include "UQuery.h"
+#include "trading/ui/UQuery.h"
 
 class TfrmQueryTrans : public TfrmQuery {
     Q_OBJECT

@@ -1,11 +1,11 @@
-#include "USetPW.h"
+#include "trading/ui/USetPW.h"
 
-#include "MessageBoxes.h"
-#include "PasswordChange.h"
-#include "UDM.h"
-#include "ULanguage.h"
-#include "USession.h"
-#include "WindowLanguage.h"
+#include "shell/ui/MessageBoxes.h"
+#include "trading/PasswordChange.h"
+#include "serverlink/UDM.h"
+#include "shell/ULanguage.h"
+#include "serverlink/USession.h"
+#include "shell/ui/WindowLanguage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 // ("100211"); the passwords themselves never leave it. Both calls run on a thread of their own
 // while the buttons wait.
 
-#include "ClientDataSet.h"
-#include "URzPanelFL.h"
+#include "dataset/ClientDataSet.h"
+#include "shell/ui/URzPanelFL.h"
 
 #include <thread>
 

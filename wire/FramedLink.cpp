@@ -1,6 +1,6 @@
-#include "FramedLink.h"
+#include "wire/FramedLink.h"
 
-#include "ZlibStream.h"
+#include "wire/ZlibStream.h"
 
 #include <QtEndian>
 

@@ -7,8 +7,8 @@
 // array of variants from index 0; the integer, floating, date-time, boolean, QUuid, Currency
 // and Decimal types as their own codes.
 
-#include "BinMessage.h"
-#include "WireValues.h"
+#include "wire/BinMessage.h"
+#include "wire/WireValues.h"
 
 #include <QByteArray>
 #include <QDateTime>

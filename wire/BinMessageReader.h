@@ -8,8 +8,8 @@
 // Variants come back as BinMessageWriter takes them: any variant array as a QVariantList, the
 // three string kinds as QString, the error code as empty.
 
-#include "BinMessage.h"
-#include "WireValues.h"
+#include "wire/BinMessage.h"
+#include "wire/WireValues.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

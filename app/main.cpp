@@ -1,16 +1,16 @@
 // The terminal. It runs only with its start switch; the launcher gives it.
 
-#include "AccountForms.h"
-#include "Application.h"
-#include "DeskForms.h"
-#include "Installation.h"
-#include "ShellForms.h"
-#include "UDM.h"
-#include "ULogin.h"
-#include "StartSwitch.h"
-#include "UMain.h"
-#include "UMiddle.h"
-#include "UOrderBill.h"
+#include "trading/ui/AccountForms.h"
+#include "shell/ui/Application.h"
+#include "trading/ui/DeskForms.h"
+#include "shell/Installation.h"
+#include "shell/ui/ShellForms.h"
+#include "serverlink/UDM.h"
+#include "serverlink/ui/ULogin.h"
+#include "shell/StartSwitch.h"
+#include "trading/ui/UMain.h"
+#include "shell/ui/UMiddle.h"
+#include "trading/ui/UOrderBill.h"
 
 int main(int argc, char **argv)
 {

@@ -1,9 +1,9 @@
-#include "BinMessageReader.h"
+#include "wire/BinMessageReader.h"
 
-#include "AnsiText.h"
-#include "BinMessageError.h"
-#include "BinMessageFormat.h"
-#include "ZlibStream.h"
+#include "sysinfo/AnsiText.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageFormat.h"
+#include "wire/ZlibStream.h"
 
 #include <QtEndian>
 

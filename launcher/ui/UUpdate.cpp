@@ -1,9 +1,9 @@
-#include "UUpdate.h"
+#include "launcher/ui/UUpdate.h"
 
-#include "IniFile.h"
-#include "RunLog.h"
-#include "SysInfo.h"
-#include "UpdateRun.h"
+#include "shell/IniFile.h"
+#include "shell/RunLog.h"
+#include "sysinfo/SysInfo.h"
+#include "launcher/UpdateRun.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "LengthPrefixedFraming.h"
+#include "wire/LengthPrefixedFraming.h"
 
-#include "BinMessageFormat.h"
-#include "ChannelError.h"
+#include "wire/BinMessageFormat.h"
+#include "wire/ChannelError.h"
 
 #include <QtEndian>
 

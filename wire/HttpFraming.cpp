@@ -1,7 +1,7 @@
-#include "HttpFraming.h"
+#include "wire/HttpFraming.h"
 
-#include "BinMessageFormat.h"
-#include "ChannelError.h"
+#include "wire/BinMessageFormat.h"
+#include "wire/ChannelError.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ChartPeriods.h"
+#include "wire/ChartPeriods.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "ZlibStream.h"
+#include "wire/ZlibStream.h"
 
 #include <zlib.h>
 

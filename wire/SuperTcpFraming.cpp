@@ -1,7 +1,7 @@
-#include "SuperTcpFraming.h"
+#include "wire/SuperTcpFraming.h"
 
-#include "BinMessageFormat.h"
-#include "ChannelError.h"
+#include "wire/BinMessageFormat.h"
+#include "wire/ChannelError.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "ChartHistoryWire.h"
+#include "wire/ChartHistoryWire.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "BinMessageFormat.h"
+#include "wire/BinMessageFormat.h"
 
 #include <QtEndian>
 

@@ -1,8 +1,8 @@
-#include "NotifyEvent.h"
+#include "wire/NotifyEvent.h"
 
-#include "BinMessageError.h"
-#include "BinMessageReader.h"
-#include "BinMessageWriter.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
 
 #include <QtEndian>
 
