@@ -2,6 +2,7 @@
 // The kinds of field a client dataset holds, and the flags that go with a field.
 
 #include <QFlags>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -36,9 +37,30 @@ enum class FieldType : int {
 //   daylight-saving rule ever moves it
 //   Bytes, VarBytes, Blob -> QByteArray
 
-// Field types whose width is part of their definition (string, wide string and byte fields).
+// What kind of value a field type stores, which decides how values are checked, ordered, shown
+// and read back from text.
+enum class ValueKind { None, Text, WholeNumber, Number, Boolean, Date, Time, DateTime, Bytes };
+
+// The facts of one field type, in one table: every switch over field types that only needs these
+// asks the table instead.
+struct FieldTypeFacts {
+    FieldType type;
+    const char *name;     // as the tools write it: "string", "int16", ...
+    ValueKind kind;
+    bool hasWidth;        // the width is part of the definition (string, wide string, byte fields)
+    qint64 lowest = 0;    // the range of whole-number types
+    qint64 highest = 0;
+};
+
+// Every known field type, in the order the tools list them.
+const QList<FieldTypeFacts> &KnownFieldTypes();
+// The facts of `type`; Unknown (kind None) for a number that is no field type.
+const FieldTypeFacts &FactsOf(FieldType type);
+
 bool FieldTypeHasWidth(FieldType type);
 bool FieldTypeIsText(FieldType type);
+bool FieldTypeIsBytes(FieldType type);
+bool FieldTypeIsNumeric(FieldType type);
 QString FieldTypeName(FieldType type);
 
 enum class FieldAttribute : quint16 {

@@ -237,36 +237,25 @@ QVariant coerce(const FieldDef &field, const QVariant &value)
 {
     if (isNullValue(value))
         return {};
-    switch (field.type) {
-    case FieldType::String:
-    case FieldType::WideString:
-    case FieldType::Memo:
+    const FieldTypeFacts &facts = FactsOf(field.type);
+    switch (facts.kind) {
+    case ValueKind::Text:
         return textFor(field, value);
-    case FieldType::Smallint:
-        return integerFor(field, value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
-    case FieldType::Word:
-        return integerFor(field, value, 0, std::numeric_limits<quint16>::max());
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return integerFor(field, value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    case FieldType::Largeint:
-        return integerFor(field, value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-    case FieldType::Boolean:
+    case ValueKind::WholeNumber:
+        return integerFor(field, value, facts.lowest, facts.highest);
+    case ValueKind::Boolean:
         return booleanFor(field, value);
-    case FieldType::Float:
-    case FieldType::Currency:
+    case ValueKind::Number:
         return floatFor(field, value);
-    case FieldType::Date:
+    case ValueKind::Date:
         return dateFor(field, value);
-    case FieldType::Time:
+    case ValueKind::Time:
         return timeFor(field, value);
-    case FieldType::DateTime:
+    case ValueKind::DateTime:
         return dateTimeFor(field, value);
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    case ValueKind::Bytes:
         return bytesFor(field, value);
-    case FieldType::Unknown:
+    case ValueKind::None:
         break;
     }
     refuse(field, "a field of unknown type holds no value");
@@ -276,14 +265,9 @@ QString toText(FieldType type, const QVariant &value)
 {
     if (!value.isValid())
         return {};
-    switch (type) {
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    if (FieldTypeIsBytes(type))
         return QString::fromLatin1(value.toByteArray());
-    default:
-        return textOf(value);
-    }
+    return textOf(value);
 }
 
 QString formatDate(QDate date)
@@ -349,31 +333,26 @@ int compare(FieldType type, const QVariant &left, const QVariant &right, Qt::Cas
 {
     if (!left.isValid() || !right.isValid())
         return int(left.isValid()) - int(right.isValid());
-    switch (type) {
-    case FieldType::String:
-    case FieldType::WideString:
-    case FieldType::Memo: {
-        const int order = QString::compare(left.toString(), right.toString(), sensitivity);
-        return ordered(order, 0);
-    }
-    case FieldType::Float:
-    case FieldType::Currency:
+    switch (FactsOf(type).kind) {
+    case ValueKind::Text:
+        return ordered(QString::compare(left.toString(), right.toString(), sensitivity), 0);
+    case ValueKind::Number:
         return orderedDoubles(left.toDouble(), right.toDouble());
-    case FieldType::Boolean:
+    case ValueKind::Boolean:
         return ordered(left.toBool(), right.toBool());
-    case FieldType::Date:
+    case ValueKind::Date:
         return ordered(left.toDate(), right.toDate());
-    case FieldType::Time:
+    case ValueKind::Time:
         return ordered(left.toTime(), right.toTime());
-    case FieldType::DateTime:
+    case ValueKind::DateTime:
         return ordered(left.toDateTime(), right.toDateTime());
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    case ValueKind::Bytes:
         return ordered(left.toByteArray(), right.toByteArray());
-    default:
-        return ordered(left.toLongLong(), right.toLongLong());
+    case ValueKind::WholeNumber:
+    case ValueKind::None:
+        break;
     }
+    return ordered(left.toLongLong(), right.toLongLong());
 }
 
 bool matches(FieldType type, const QVariant &stored, const QVariant &key, Qt::CaseSensitivity sensitivity, bool prefix)

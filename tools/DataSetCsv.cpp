@@ -10,13 +10,6 @@
 namespace cdscsv {
 namespace {
 
-constexpr FieldType kFieldTypes[] = {
-    FieldType::String, FieldType::WideString, FieldType::Memo, FieldType::Smallint, FieldType::Integer,
-    FieldType::Largeint, FieldType::Word, FieldType::AutoInc, FieldType::Boolean, FieldType::Float,
-    FieldType::Currency, FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::Bytes,
-    FieldType::VarBytes, FieldType::Blob,
-};
-
 struct AttributeWord {
     const char *word;
     FieldAttribute attribute;
@@ -150,28 +143,18 @@ QString quotedIfNeeded(const QString &text)
     return '"' + QString(text).replace('"', "\"\"") + '"';
 }
 
-bool isBytes(FieldType type)
-{
-    return type == FieldType::Bytes || type == FieldType::VarBytes || type == FieldType::Blob;
-}
-
 QString cellText(const FieldDef &field, const QVariant &value)
 {
     if (!value.isValid())
         return {};
-    switch (field.type) {
-    case FieldType::String:
-    case FieldType::WideString:
-    case FieldType::Memo:
+    switch (FactsOf(field.type).kind) {
+    case ValueKind::Text:
         return quotedIfNeeded(value.toString());
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
+    case ValueKind::Bytes:
         return quotedIfNeeded(QString::fromLatin1(value.toByteArray().toHex()));
-    case FieldType::Boolean:
+    case ValueKind::Boolean:
         return value.toBool() ? "true" : "false";
-    case FieldType::Float:
-    case FieldType::Currency:
+    case ValueKind::Number:
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return fieldvalue::toText(field.type, value);
@@ -213,7 +196,7 @@ std::optional<QVariant> valueOfCell(const FieldDef &field, const Cell &cell, QSt
         return QVariant();
     if (FieldTypeIsText(field.type))
         return QVariant(cell.text);
-    if (isBytes(field.type)) {
+    if (FieldTypeIsBytes(field.type)) {
         if (!isHex(cell.text)) {
             error = "expected bytes as pairs of hex digits";
             return std::nullopt;
@@ -224,14 +207,13 @@ std::optional<QVariant> valueOfCell(const FieldDef &field, const Cell &cell, QSt
         error = "\"\" is no " + FieldTypeName(field.type) + " value; an empty cell without quotes is null";
         return std::nullopt;
     }
-    switch (field.type) {
-    case FieldType::Boolean:
+    switch (FactsOf(field.type).kind) {
+    case ValueKind::Boolean:
         if (cell.text.compare("true", Qt::CaseInsensitive) == 0 || cell.text.compare("false", Qt::CaseInsensitive) == 0)
             return QVariant(cell.text.compare("true", Qt::CaseInsensitive) == 0);
         error = QString("'%1' is neither true nor false").arg(cell.text);
         return std::nullopt;
-    case FieldType::Float:
-    case FieldType::Currency: {
+    case ValueKind::Number: {
         bool ok = false;
         const double number = cell.text.toDouble(&ok);
         if (ok)
@@ -239,11 +221,7 @@ std::optional<QVariant> valueOfCell(const FieldDef &field, const Cell &cell, QSt
         error = QString("'%1' is no number").arg(cell.text);
         return std::nullopt;
     }
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::Largeint:
-    case FieldType::Word:
-    case FieldType::AutoInc:
+    case ValueKind::WholeNumber:
         if (isWholeNumber(cell.text))
             return QVariant(cell.text);  // the field checks the range
         error = QString("'%1' is no whole number").arg(cell.text);
@@ -257,9 +235,9 @@ std::optional<QVariant> valueOfCell(const FieldDef &field, const Cell &cell, QSt
 
 std::optional<FieldType> fieldTypeNamed(const QString &name)
 {
-    for (const FieldType type : kFieldTypes) {
-        if (FieldTypeName(type) == name)
-            return type;
+    for (const FieldTypeFacts &facts : KnownFieldTypes()) {
+        if (QLatin1String(facts.name) == name)
+            return facts.type;
     }
     return std::nullopt;
 }
@@ -281,8 +259,8 @@ std::optional<FieldAttribute> attributeNamed(const QString &word)
 QString typeList()
 {
     QStringList names;
-    for (const FieldType type : kFieldTypes)
-        names.append(FieldTypeName(type));
+    for (const FieldTypeFacts &facts : KnownFieldTypes())
+        names.append(QString::fromLatin1(facts.name));
     return names.join(", ");
 }
 

@@ -36,22 +36,6 @@ qsizetype displayWidth(const QString &text)
     return width;
 }
 
-bool isNumeric(FieldType type)
-{
-    switch (type) {
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::Largeint:
-    case FieldType::Word:
-    case FieldType::AutoInc:
-    case FieldType::Float:
-    case FieldType::Currency:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString shownBytes(const QByteArray &bytes)
 {
     if (bytes.size() <= kShownBytes)
@@ -63,7 +47,7 @@ QString shownValue(const FieldDef &field, const QVariant &value)
 {
     if (!value.isValid())
         return kNull;
-    if (field.type == FieldType::Bytes || field.type == FieldType::VarBytes || field.type == FieldType::Blob)
+    if (FieldTypeIsBytes(field.type))
         return shownBytes(value.toByteArray());
     QString text = fieldvalue::toText(field.type, value);
     return text.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r").replace('\t', "\\t");
@@ -110,7 +94,7 @@ QString render(ClientDataSet &dataSet)
         for (const QStringList &cells : rows)
             width = std::max(width, displayWidth(cells[column]));
         widths.append(width);
-        alignRight.append(isNumeric(fields[column].type));
+        alignRight.append(FieldTypeIsNumeric(fields[column].type));
     }
     QStringList rules;
     for (const qsizetype width : widths)
