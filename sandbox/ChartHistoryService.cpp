@@ -86,6 +86,7 @@ ChartHistoryService::ChartHistoryService(SandboxDatabase &database, const Sandbo
     , m_database(database)
     , m_clock(clock)
     , m_market(market)
+    , m_server(kMaxConnections, [this](QTcpSocket &socket) { accept(socket); })
 {
     m_database.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS bars1m (symbol INTEGER NOT NULL, time INTEGER NOT NULL,"
                                    " open INTEGER, low INTEGER, high INTEGER, close INTEGER,"
@@ -95,25 +96,12 @@ ChartHistoryService::ChartHistoryService(SandboxDatabase &database, const Sandbo
     for (const SandboxProduct &product : m_market.products())
         storeMinuteBars(product, now);
     transaction.commit();
-    connect(&m_server, &QTcpServer::newConnection, this, &ChartHistoryService::acceptConnections);
 }
 
-bool ChartHistoryService::listen(const QHostAddress &address, quint16 port)
+void ChartHistoryService::accept(QTcpSocket &socket)
 {
-    return m_server.listen(address, port);
-}
-
-void ChartHistoryService::acceptConnections()
-{
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (m_server.findChildren<QTcpSocket *>().size() > kMaxConnections) {
-            socket->abort();
-            continue;
-        }
-        auto reader = std::make_shared<framedlink::FrameReader>(true);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, reader] { serve(*socket, *reader); });
-    }
+    auto reader = std::make_shared<framedlink::FrameReader>(true);
+    connect(&socket, &QTcpSocket::readyRead, this, [this, &socket, reader] { serve(socket, *reader); });
 }
 
 void ChartHistoryService::serve(QTcpSocket &socket, framedlink::FrameReader &reader)

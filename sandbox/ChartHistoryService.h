@@ -9,9 +9,9 @@
 #include "wire/ChartHistoryWire.h"
 #include "wire/FramedLink.h"
 
-#include <QHostAddress>
+#include "sandbox/CappedServer.h"
+
 #include <QObject>
-#include <QTcpServer>
 
 class QTcpSocket;
 class SandboxClock;
@@ -34,12 +34,12 @@ public:
                         QObject *parent = nullptr);
 
     // Port 0 takes a free port. False when the address cannot be bound.
-    bool listen(const QHostAddress &address, quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
+    bool listen(const QHostAddress &address, quint16 port) { return m_server.listen(address, port); }
+    quint16 port() const { return m_server.port(); }
     QString errorString() const { return m_server.errorString(); }
 
 private:
-    void acceptConnections();
+    void accept(QTcpSocket &socket);
     void serve(QTcpSocket &socket, framedlink::FrameReader &reader);
     QByteArray answer(const TChartRequest &request);
     QList<TChartData> barsOf(const SandboxProduct &product, quint32 period, qint64 now);
@@ -50,5 +50,5 @@ private:
     SandboxDatabase &m_database;
     const SandboxClock &m_clock;
     const SandboxMarket &m_market;
-    QTcpServer m_server;
+    CappedServer m_server;
 };

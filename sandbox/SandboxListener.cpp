@@ -181,38 +181,21 @@ SandboxListener::SandboxListener(Transport transport, bool pushesEvents, RemoteS
     , m_pushesEvents(pushesEvents)
     , m_service(service)
     , m_events(events)
+    , m_server(kMaxConnections, [this](QTcpSocket &socket) { serve(socket); })
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &SandboxListener::acceptConnections);
 }
 
-bool SandboxListener::listen(const QHostAddress &address, quint16 port)
+void SandboxListener::serve(QTcpSocket &socket)
 {
-    return m_server.listen(address, port);
-}
-
-void SandboxListener::acceptConnections()
-{
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_connections >= kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++m_connections;
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            --m_connections;
-            socket->deleteLater();
-        });
-        switch (m_transport) {
-        case Transport::Http:
-            new HttpConnection(socket, m_service);
-            break;
-        case Transport::Tcp:
-            new TcpConnection(socket, m_service);
-            break;
-        case Transport::SuperTcp:
-            new SuperTcpConnection(socket, m_service, m_pushesEvents ? &m_events : nullptr);
-            break;
-        }
+    switch (m_transport) {
+    case Transport::Http:
+        new HttpConnection(&socket, m_service);
+        break;
+    case Transport::Tcp:
+        new TcpConnection(&socket, m_service);
+        break;
+    case Transport::SuperTcp:
+        new SuperTcpConnection(&socket, m_service, m_pushesEvents ? &m_events : nullptr);
+        break;
     }
 }

@@ -4,11 +4,12 @@
 // pings answered). On the event port, SuperTCP clients also get their events pushed. A peer
 // that breaks its transport's framing loses its connection; other clients never notice.
 
-#include <QHostAddress>
+#include "sandbox/CappedServer.h"
+
 #include <QObject>
-#include <QTcpServer>
 
 class EventHub;
+class QTcpSocket;
 class RemoteService;
 
 class SandboxListener : public QObject {
@@ -21,17 +22,16 @@ public:
     SandboxListener(Transport transport, bool pushesEvents, RemoteService &service, EventHub &events, QObject *parent = nullptr);
 
     // Port 0 takes a free port. False when the address cannot be bound.
-    bool listen(const QHostAddress &address, quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
+    bool listen(const QHostAddress &address, quint16 port) { return m_server.listen(address, port); }
+    quint16 port() const { return m_server.port(); }
     QString errorString() const { return m_server.errorString(); }
 
 private:
-    void acceptConnections();
+    void serve(QTcpSocket &socket);
 
     Transport m_transport;
     bool m_pushesEvents;
     RemoteService &m_service;
     EventHub &m_events;
-    QTcpServer m_server;
-    int m_connections = 0;
+    CappedServer m_server;
 };

@@ -38,15 +38,10 @@ TickerFeedServer::TickerFeedServer(const SandboxMarket &market, const SandboxClo
     , m_market(market)
     , m_clock(clock)
     , m_account(account)
+    , m_server(kMaxConnections, [this](QTcpSocket &socket) { accept(socket); })
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &TickerFeedServer::acceptConnections);
     connect(&m_timer, &QTimer::timeout, this, &TickerFeedServer::streamTicks);
     m_timer.start(1000 / std::clamp(ticksPerSecond, 1, 1000));
-}
-
-bool TickerFeedServer::listen(const QHostAddress &address, quint16 port)
-{
-    return m_server.listen(address, port);
 }
 
 QByteArray TickerFeedServer::tickLines(qint64 second) const
@@ -62,22 +57,13 @@ QByteArray TickerFeedServer::tickLines(qint64 second) const
     return lines;
 }
 
-void TickerFeedServer::acceptConnections()
+void TickerFeedServer::accept(QTcpSocket &socket)
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_clients.size() >= kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_clients.insert(socket, Client());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_clients.remove(socket);
-            socket->deleteLater();
-        });
-        socket->write(kBanner);
-    }
+    QTcpSocket *const client = &socket;
+    m_clients.insert(client, Client());
+    connect(client, &QTcpSocket::readyRead, this, [this, client] { received(client); });
+    connect(client, &QTcpSocket::disconnected, this, [this, client] { m_clients.remove(client); });
+    client->write(kBanner);
 }
 
 void TickerFeedServer::received(QTcpSocket *socket)

@@ -6,12 +6,12 @@
 // credentials are told so and disconnected; whatever a client sends after its login is
 // ignored. Every line the server says of its own holds ">", which the terminal skips.
 
+#include "sandbox/CappedServer.h"
+
 #include <QByteArray>
 #include <QHash>
-#include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <atomic>
@@ -38,8 +38,8 @@ public:
                      QObject *parent = nullptr);
 
     // Port 0 takes a free port. False when the address cannot be bound.
-    bool listen(const QHostAddress &address, quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
+    bool listen(const QHostAddress &address, quint16 port) { return m_server.listen(address, port); }
+    quint16 port() const { return m_server.port(); }
     QString errorString() const { return m_server.errorString(); }
 
     // A silent feed keeps its connections and sends nothing, as a stalled server does. Any thread.
@@ -57,7 +57,7 @@ private:
         bool loggedIn = false;
     };
 
-    void acceptConnections();
+    void accept(QTcpSocket &socket);
     void received(QTcpSocket *socket);
     void checkLogin(QTcpSocket *socket, Client &client);
     void streamTicks();
@@ -67,7 +67,7 @@ private:
     const Account m_account;
     // Before the server: the sockets it frees say they are gone to this.
     QHash<QTcpSocket *, Client> m_clients;
-    QTcpServer m_server;
+    CappedServer m_server;
     QTimer m_timer;
     std::atomic_bool m_streaming = true;
     std::atomic_int m_logins = 0;

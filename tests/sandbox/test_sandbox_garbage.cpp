@@ -7,10 +7,15 @@
 #include "wire/LengthPrefixedFraming.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
+#include "sandbox/CappedServer.h"
 #include "sandbox/SandboxSeed.h"
+#include "tests/support/EventWait.h"
 #include "wire/SuperTcpFraming.h"
 
 #include <QTcpSocket>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +130,37 @@ TEST_F(SandboxGarbage, SuperTcpRefusesABadHandshakeAndAnswersABadPackage)
 
         EXPECT_TRUE(SendRaw(port, handshake + QByteArray(1, char(9)) + kNoise).closed) << "an unknown command";
     }
+}
+
+// A flood of connections cannot starve a port: beyond its cap a newcomer is closed at once,
+// and a place that is freed is taken again.
+TEST(CappedServer, ClosesNewcomersBeyondItsCapAndReusesFreedPlaces)
+{
+    int accepted = 0;
+    CappedServer server(2, [&accepted](QTcpSocket &) { ++accepted; });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    const auto connectOne = [&] {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        return clients.back().get();
+    };
+
+    connectOne();
+    connectOne();
+    ASSERT_TRUE(WaitUntil([&] { return accepted == 2; }));
+    QTcpSocket *refused = connectOne();
+    EXPECT_TRUE(WaitUntil([&] { return refused->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(accepted, 2);
+
+    clients.front()->disconnectFromHost();
+    QTcpSocket *latecomer = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        if (!latecomer || latecomer->state() == QAbstractSocket::UnconnectedState)
+            latecomer = connectOne();  // until the server has seen the place freed
+        return accepted == 3;
+    }));
+    EXPECT_EQ(latecomer->state(), QAbstractSocket::ConnectedState);
 }
 
 }  // namespace
