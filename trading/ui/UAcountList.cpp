@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 TfrmAcountList::TfrmAcountList(TDM &dm, QWidget *parent)
     : TfrmQuery(dm, parent)
@@ -17,16 +16,8 @@ TfrmAcountList::TfrmAcountList(TDM &dm, QWidget *parent)
     lblType->setObjectName(QStringLiteral("lblType"));
     for (const CodeItem &type : FundTypeFilters())
         cbbstype->addItem(type.text, type.value);
-    lblTeam = new QLabel(QStringLiteral("团队资金明细"), this);
-    lblTeam->setObjectName(QStringLiteral("lblTeam"));
-    cbbGuide = NewGuideList("cbbGuide");
-    lblOwn = new QLabel(QStringLiteral("个人资金明细"), this);
-    lblOwn->setObjectName(QStringLiteral("lblOwn"));
-    edtUserID = new QLineEdit(this);
-    edtUserID->setObjectName(QStringLiteral("edtUserID"));
     queryBar->insertWidget(queryBar->indexOf(cbbstype), lblType);
-    for (QWidget *widget : std::initializer_list<QWidget *>{lblTeam, cbbGuide, lblOwn, edtUserID})
-        queryBar->addWidget(widget);
+    AddTeamChooser(QStringLiteral("团队资金明细"), QStringLiteral("个人资金明细"));
 
     using Shown = GridColumn::Shown;
     using Footer = GridColumn::Footer;
@@ -46,17 +37,10 @@ TfrmAcountList::TfrmAcountList(TDM &dm, QWidget *parent)
     });
 }
 
-void TfrmAcountList::FormShow()
-{
-    TfrmQuery::FormShow();
-    FillGuideList(*cbbGuide);
-    ResetDateRange();
-}
-
 void TfrmAcountList::Query()
 {
     const auto [start, end] = ChosenRange();
     Params params;
-    SetFundsQueryParams(params, start, end, cbbstype->currentData().toString(), ChosenTeam(*cbbGuide, *edtUserID));
+    SetFundsQueryParams(params, start, end, cbbstype->currentData().toString(), ChosenTeam());
     RunQuery(QStringLiteral("888Q08"), params);
 }

@@ -11,12 +11,7 @@ public:
     explicit TfrmAcountList(TDM &dm, QWidget *parent = nullptr);
 
     QLabel *lblType = nullptr;
-    QLabel *lblTeam = nullptr;
-    QComboBox *cbbGuide = nullptr;
-    QLabel *lblOwn = nullptr;
-    QLineEdit *edtUserID = nullptr;
 
 protected:
-    void FormShow() override;
     void Query() override;
 };

@@ -4,6 +4,7 @@
 #include "shell/RunLog.h"
 #include "serverlink/UDM.h"
 #include "shell/ULanguage.h"
+#include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
 
 #include <QGridLayout>
@@ -18,16 +19,9 @@ namespace {
 constexpr int kBroadCastTag = 5004;
 const QString kStepErrorLog = QStringLiteral("TfrmSystemBroadCastInfo.BitBPriorClick");
 
-template<typename Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLineEdit *readOnlyField(const char *name, QWidget *parent)
 {
-    auto *field = named(new QLineEdit(parent), name);
+    auto *field = Named(new QLineEdit(parent), name);
     field->setReadOnly(true);
     return field;
 }
@@ -57,23 +51,23 @@ void TfrmBroadCast::buildControls()
     DBEdtctheme = readOnlyField("DBEdtctheme", RzPanel1);
     DBEdtdt = readOnlyField("DBEdtdt", RzPanel1);
     DBEdtcsender = readOnlyField("DBEdtcsender", RzPanel1);
-    mmoContent = named(new QPlainTextEdit(RzPanel1), "mmoContent");
+    mmoContent = Named(new QPlainTextEdit(RzPanel1), "mmoContent");
     mmoContent->setReadOnly(true);
-    lblRecNo = named(new QLabel(QStringLiteral("0/0"), RzPanel1), "lblRecNo");
+    lblRecNo = Named(new QLabel(QStringLiteral("0/0"), RzPanel1), "lblRecNo");
     SetTag(*lblRecNo, kUntranslatedTag);
-    BitBPrior = named(new QPushButton(QStringLiteral("上一条"), RzPanel1), "BitBPrior");
-    BitBNext = named(new QPushButton(QStringLiteral("下一条"), RzPanel1), "BitBNext");
+    BitBPrior = Named(new QPushButton(QStringLiteral("上一条"), RzPanel1), "BitBPrior");
+    BitBNext = Named(new QPushButton(QStringLiteral("下一条"), RzPanel1), "BitBNext");
     for (QPushButton *button : {BitBPrior, BitBNext})
         button->setAutoDefault(false);
     connect(BitBPrior, &QPushButton::clicked, this, [this] { stepClicked(BroadcastStep::Older); });
     connect(BitBNext, &QPushButton::clicked, this, [this] { stepClicked(BroadcastStep::Newer); });
 
     auto *grid = new QGridLayout(RzPanel1);
-    grid->addWidget(named(new QLabel(QStringLiteral("主题"), RzPanel1), "lblctheme"), 0, 0);
+    grid->addWidget(Named(new QLabel(QStringLiteral("主题"), RzPanel1), "lblctheme"), 0, 0);
     grid->addWidget(DBEdtctheme, 0, 1, 1, 3);
-    grid->addWidget(named(new QLabel(QStringLiteral("时间"), RzPanel1), "lbldt"), 1, 0);
+    grid->addWidget(Named(new QLabel(QStringLiteral("时间"), RzPanel1), "lbldt"), 1, 0);
     grid->addWidget(DBEdtdt, 1, 1);
-    auto *senderCaption = named(new QLabel(QStringLiteral("发件人"), RzPanel1), "lblcsender");
+    auto *senderCaption = Named(new QLabel(QStringLiteral("发件人"), RzPanel1), "lblcsender");
     grid->addWidget(senderCaption, 1, 2);
     grid->addWidget(DBEdtcsender, 1, 3);
     senderCaption->hide();

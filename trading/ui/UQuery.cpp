@@ -5,6 +5,7 @@
 #include "serverlink/UDM.h"
 #include "shell/ULanguage.h"
 #include "serverlink/USession.h"
+#include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
 
 #include <QComboBox>
@@ -21,16 +22,9 @@
 
 namespace {
 
-template<typename Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QDateTimeEdit *picker(const char *name, const QString &format, QWidget *parent)
 {
-    auto *edit = named(new QDateTimeEdit(parent), name);
+    auto *edit = Named(new QDateTimeEdit(parent), name);
     edit->setDisplayFormat(format);
     edit->setCalendarPopup(format.startsWith(u'y'));
     return edit;
@@ -56,15 +50,15 @@ TfrmQuery::TfrmQuery(TDM &dm, QWidget *parent)
     , dataModule(dm)
 {
     setWindowTitle(QStringLiteral("查询父类"));
-    lblTime = named(new QLabel(QStringLiteral("时间"), this), "lblTime");
-    lblTo = named(new QLabel(QStringLiteral("到"), this), "lblTo");
+    lblTime = Named(new QLabel(QStringLiteral("时间"), this), "lblTime");
+    lblTo = Named(new QLabel(QStringLiteral("到"), this), "lblTo");
     DTPStartD = picker("DTPStartD", QStringLiteral("yyyy-MM-dd"), this);
     DTPStartT = picker("DTPStartT", QStringLiteral("HH:mm:ss"), this);
     DTPEndD = picker("DTPEndD", QStringLiteral("yyyy-MM-dd"), this);
     DTPEndT = picker("DTPEndT", QStringLiteral("HH:mm:ss"), this);
-    cbbstype = named(new QComboBox(this), "cbbstype");
-    btnQuery = named(new QPushButton(QStringLiteral("查询"), this), "btnQuery");
-    DBGridEh1 = named(new QTableWidget(this), "DBGridEh1");
+    cbbstype = Named(new QComboBox(this), "cbbstype");
+    btnQuery = Named(new QPushButton(QStringLiteral("查询"), this), "btnQuery");
+    DBGridEh1 = Named(new QTableWidget(this), "DBGridEh1");
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->hide();
     footer = new QTableWidget(1, 0, this);
@@ -96,6 +90,10 @@ void TfrmQuery::FormShow()
     TfrmParent::FormShow();
     if (DarkSkin())
         paintDark();
+    if (cbbGuide) {
+        FillGuideList(*cbbGuide);
+        ResetDateRange();
+    }
 }
 
 void TfrmQuery::paintDark()
@@ -213,7 +211,7 @@ QString TfrmQuery::FooterText(int column)
 
 QComboBox *TfrmQuery::NewGuideList(const char *name)
 {
-    auto *guides = named(new QComboBox(this), name);
+    auto *guides = Named(new QComboBox(this), name);
     guides->setEditable(true);
     guides->setInsertPolicy(QComboBox::NoInsert);
     guides->setMinimumContentsLength(16);
@@ -240,9 +238,19 @@ QVariant TfrmQuery::ChosenGuideValue(const QComboBox &guides)
     return chosen >= 0 ? guides.itemData(chosen) : QVariant();
 }
 
-TeamFilter TfrmQuery::ChosenTeam(const QComboBox &guides, const QLineEdit &userId) const
+void TfrmQuery::AddTeamChooser(const QString &teamText, const QString &ownText)
 {
-    return {guides.currentText(), ChosenGuideValue(guides), userId.text(), int(CustID)};
+    lblTeam = Named(new QLabel(teamText, this), "lblTeam");
+    cbbGuide = NewGuideList("cbbGuide");
+    lblOwn = Named(new QLabel(ownText, this), "lblOwn");
+    edtUserID = Named(new QLineEdit(this), "edtUserID");
+    for (QWidget *widget : std::initializer_list<QWidget *>{lblTeam, cbbGuide, lblOwn, edtUserID})
+        queryBar->addWidget(widget);
+}
+
+TeamFilter TfrmQuery::ChosenTeam() const
+{
+    return {cbbGuide->currentText(), ChosenGuideValue(*cbbGuide), edtUserID->text(), int(CustID)};
 }
 
 void TfrmQuery::ResetDateRange()

@@ -55,6 +55,11 @@ public:
     QPushButton *btnQuery = nullptr;
     QTableWidget *DBGridEh1 = nullptr;
     ClientDataSet CDS;
+    // The team chooser of the windows that query a team or one of its customers; null elsewhere.
+    QLabel *lblTeam = nullptr;
+    QComboBox *cbbGuide = nullptr;
+    QLabel *lblOwn = nullptr;
+    QLineEdit *edtUserID = nullptr;
 
 protected:
     void FormShow() override;
@@ -69,7 +74,10 @@ protected:
     QComboBox *NewGuideList(const char *name);
     // The value of the item the list's text names; invalid when it names none.
     static QVariant ChosenGuideValue(const QComboBox &guides);
-    TeamFilter ChosenTeam(const QComboBox &guides, const QLineEdit &userId) const;
+    // Adds the team chooser to the query bar: the team's customers, or one customer's user id.
+    // Each showing of the window fills the list and resets the date range.
+    void AddTeamChooser(const QString &teamText, const QString &ownText);
+    TeamFilter ChosenTeam() const;
     // Today from 00:00:00 to 23:59:59 on the local clock; the dataset closed.
     void ResetDateRange();
     // The range with the time pickers' times copied into the date pickers.

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 TfrmQueryTrans::TfrmQueryTrans(TDM &dm, QWidget *parent)
     : TfrmQuery(dm, parent)
@@ -19,16 +18,8 @@ TfrmQueryTrans::TfrmQueryTrans(TDM &dm, QWidget *parent)
     for (const auto &[text, value] : {std::pair{"买跌", "0"}, std::pair{"买涨", "1"}, std::pair{"全部", "2"}})
         cbbstype->addItem(QString::fromUtf8(text), QString::fromLatin1(value));
     cbbstype->setCurrentIndex(2);
-    lblTeam = new QLabel(QStringLiteral("团队交易明细"), this);
-    lblTeam->setObjectName(QStringLiteral("lblTeam"));
-    cbbGuide = NewGuideList("cbbGuide");
-    lblOwn = new QLabel(QStringLiteral("个人交易明细"), this);
-    lblOwn->setObjectName(QStringLiteral("lblOwn"));
-    edtUserID = new QLineEdit(this);
-    edtUserID->setObjectName(QStringLiteral("edtUserID"));
     queryBar->insertWidget(queryBar->indexOf(cbbstype), lblDirection);
-    for (QWidget *widget : std::initializer_list<QWidget *>{lblTeam, cbbGuide, lblOwn, edtUserID})
-        queryBar->addWidget(widget);
+    AddTeamChooser(QStringLiteral("团队交易明细"), QStringLiteral("个人交易明细"));
 
     using Shown = GridColumn::Shown;
     using Footer = GridColumn::Footer;
@@ -50,17 +41,10 @@ TfrmQueryTrans::TfrmQueryTrans(TDM &dm, QWidget *parent)
     });
 }
 
-void TfrmQueryTrans::FormShow()
-{
-    TfrmQuery::FormShow();
-    FillGuideList(*cbbGuide);
-    ResetDateRange();
-}
-
 void TfrmQueryTrans::Query()
 {
     const auto [start, end] = ChosenRange();
     Params params;
-    SetTradeQueryParams(params, start, end, cbbstype->currentData().toString(), ChosenTeam(*cbbGuide, *edtUserID));
+    SetTradeQueryParams(params, start, end, cbbstype->currentData().toString(), ChosenTeam());
     RunQuery(QStringLiteral("888Q07"), params);
 }

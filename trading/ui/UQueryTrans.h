@@ -11,12 +11,7 @@ public:
     explicit TfrmQueryTrans(TDM &dm, QWidget *parent = nullptr);
 
     QLabel *lblDirection = nullptr;
-    QLabel *lblTeam = nullptr;
-    QComboBox *cbbGuide = nullptr;
-    QLabel *lblOwn = nullptr;
-    QLineEdit *edtUserID = nullptr;
 
 protected:
-    void FormShow() override;
     void Query() override;
 };
