@@ -6,6 +6,7 @@
 #include "serverlink/UDM.h"
 #include "shell/ui/WindowLanguage.h"
 
+#include "shell/WorkerCall.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -274,29 +275,27 @@ void TfrmAcountInfo::BitBtnUlevelClick()
 
 void TfrmAcountInfo::saveAndReload(bool reloadWindow)
 {
-    if (serverCall.joinable())
-        serverCall.join();
     pnlButtons->setEnabled(false);
-    serverCall = std::jthread([this, reloadWindow, name = CDS.Name(), changes = CDS.ChangeCount() > 0 ? CDS.Data() : QByteArray()] {
+    const auto saveAndLoad = [this, name = CDS.Name(), changes = CDS.ChangeCount() > 0 ? CDS.Data() : QByteArray()] {
         if (!changes.isEmpty()) {
             ClientDataSet record;
             record.SetName(name);
             record.SetData(changes);
             dataModule.saveData(record, QStringLiteral("100207"));
         }
-        const QByteArray account = dataModule.LoadAccount();
-        QMetaObject::invokeMethod(this, [this, reloadWindow, account] {
-            pnlButtons->setEnabled(true);
-            try {
-                if (!account.isEmpty())
-                    dataModule.CDSUersInfo.SetData(account);
-                if (reloadWindow) {
-                    LoadAccount();
-                    offerUpgrade();
-                }
-            } catch (const std::exception &error) {
-                logSwallowed("saveAndReload", error);
+        return dataModule.LoadAccount();
+    };
+    RunOnWorker(serverCall, this, saveAndLoad, [this, reloadWindow](const QByteArray &account) {
+        pnlButtons->setEnabled(true);
+        try {
+            if (!account.isEmpty())
+                dataModule.CDSUersInfo.SetData(account);
+            if (reloadWindow) {
+                LoadAccount();
+                offerUpgrade();
             }
-        });
+        } catch (const std::exception &error) {
+            logSwallowed("saveAndReload", error);
+        }
     });
 }

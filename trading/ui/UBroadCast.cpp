@@ -7,6 +7,7 @@
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
 
+#include "shell/WorkerCall.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,14 +115,15 @@ void TfrmBroadCast::fetchThenStep(const BroadcastFetch &fetch, BroadcastStep ste
         fetcher.join();
     BitBPrior->setEnabled(false);
     BitBNext->setEnabled(false);
-    fetcher = std::jthread([this, fetch, step] {
+    const auto fetchMessage = [this, fetch] {
         ClientDataSet answer;
         answer.SetName(QStringLiteral("CDSmsgFetch"));
         SetFetchParameter(answer, fetch);
         dataModule.getData(answer, QStringLiteral("100312"));
-        const QByteArray packet = answer.Active() ? answer.Data() : QByteArray();
-        QMetaObject::invokeMethod(this, [this, fetch, step, packet] { fetched(fetch, step, packet); });
-    });
+        return answer.Active() ? answer.Data() : QByteArray();
+    };
+    RunOnWorker(fetcher, this, fetchMessage,
+                [this, fetch, step](const QByteArray &packet) { fetched(fetch, step, packet); });
 }
 
 void TfrmBroadCast::fetched(const BroadcastFetch &fetch, BroadcastStep step, const QByteArray &packet)

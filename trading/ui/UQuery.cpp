@@ -8,6 +8,7 @@
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
 
+#include "shell/WorkerCall.h"
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -119,26 +120,25 @@ void TfrmQuery::SetColumns(const QList<GridColumn> &gridColumns)
 
 void TfrmQuery::RunQuery(const QString &queryNumber, const Params &params)
 {
-    if (queryThread.joinable())
-        queryThread.join();
     btnQuery->setEnabled(false);
-    queryThread = std::jthread([this, queryNumber, params, name = objectName()] {
+    const auto query = [this, queryNumber, params, name = objectName()] {
         ClientDataSet table;
         table.SetName(name);
         table.Params() = params;
         dataModule.getData(table, queryNumber);
-        QMetaObject::invokeMethod(this, [this, packet = table.Active() ? table.Data() : QByteArray()] {
-            btnQuery->setEnabled(true);
-            if (packet.isEmpty())
-                return;
-            try {
-                CDS.SetData(packet);
-            } catch (const std::exception &error) {
-                WriteLog(objectName() + QStringLiteral(".Query ") + QString::fromUtf8(error.what()));
-                return;
-            }
-            fillGrid();
-        });
+        return table.Active() ? table.Data() : QByteArray();
+    };
+    RunOnWorker(queryThread, this, query, [this](const QByteArray &packet) {
+        btnQuery->setEnabled(true);
+        if (packet.isEmpty())
+            return;
+        try {
+            CDS.SetData(packet);
+        } catch (const std::exception &error) {
+            WriteLog(objectName() + QStringLiteral(".Query ") + QString::fromUtf8(error.what()));
+            return;
+        }
+        fillGrid();
     });
 }
 

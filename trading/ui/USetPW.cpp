@@ -7,6 +7,7 @@
 #include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
 
+#include "shell/WorkerCall.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,12 +121,8 @@ void TfrmSetPW::loadRecord()
 {
     CDSUser.Close();
     setWaiting(true);
-    if (worker.joinable())
-        worker.join();
-    worker = std::jthread([this] {
-        const QByteArray packet = readRecord(dataModule);
-        QMetaObject::invokeMethod(this, [this, packet] { recordLoaded(packet); });
-    });
+    RunOnWorker(worker, this, [this] { return readRecord(dataModule); },
+                [this](const QByteArray &packet) { recordLoaded(packet); });
 }
 
 void TfrmSetPW::recordLoaded(const QByteArray &packet)
@@ -179,13 +176,13 @@ void TfrmSetPW::commitClicked()
 void TfrmSetPW::save(const QString &newDigest)
 {
     setWaiting(true);
-    if (worker.joinable())
-        worker.join();
-    worker = std::jthread([this, record = CDSUser.Data(), newDigest] {
+    const auto saveAndReread = [this, record = CDSUser.Data(), newDigest] {
         saveDigest(dataModule, record, newDigest);
-        const QByteArray reread = readRecord(dataModule);
+        return readRecord(dataModule);
+    };
+    RunOnWorker(worker, this, saveAndReread, [this, newDigest](const QByteArray &reread) {
         const bool taken = !reread.isEmpty() && storedDigest(reread).compare(newDigest, Qt::CaseInsensitive) == 0;
-        QMetaObject::invokeMethod(this, [this, taken, reread] { saved(taken, reread); });
+        saved(taken, reread);
     });
 }
 
