@@ -2,7 +2,8 @@
 // catalogue compiled, then run with its default parameters over a chart's worth of bars.
 
 #include "formula/FormulaMessages.h"
-#include "tests/formula/GeneratedBars.h"
+#include "tests/support/GeneratedBars.h"
+#include "tests/support/TestPaths.h"
 #include "formula/SeriesKernels.h"
 #include "formula/TGS.h"
 #include "formula/TIndicators.h"
@@ -52,7 +53,7 @@ public:
     explicit Catalogue(int bars)
     {
         TIndicators indicators;
-        indicators.LoadFromFile(QStringLiteral(ZOR_CHART_IND));
+        indicators.LoadFromFile(BuiltFile(QStringLiteral("Chart.ind")));
         const GeneratedBars history = GeneratedBars::Make(bars);
         for (int i = 0; i < indicators.Count(); ++i) {
             m_texts << indicators.ItemAt(i).FormulaText();

@@ -5,6 +5,7 @@
 #include "tests/charts/ChartFixtures.h"
 #include "charts/LiveLine.h"
 #include "shell/ULanguage.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST_F(LiveLinePlot, SettingTheProductAgainForgetsTheExtremes)
 class EnglishTexts {
 public:
     EnglishTexts()
-        : language(TLanguage::English, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"))
+        : language(TLanguage::English, BuiltFile(QStringLiteral("LGpack.lg")))
     {
     }
 

@@ -1,7 +1,8 @@
 // formula-run, the built program, over a generated history in a temporary folder.
 
-#include "tests/formula/GeneratedBars.h"
+#include "tests/support/GeneratedBars.h"
 #include "formula/TIndicators.h"
+#include "tests/support/TestPaths.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ struct ToolRun {
 ToolRun formulaRun(const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(ZOR_BIN_DIR "/formula-run"), arguments);
+    process.start(BuiltFile(QStringLiteral("formula-run")), arguments);
     process.waitForFinished(60000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -41,7 +42,7 @@ protected:
 TEST_F(FormulaRunTest, RunsEveryShippedIndicatorOnAFullHistory)
 {
     TIndicators catalogue;
-    catalogue.LoadFromFile(QStringLiteral(ZOR_BIN_DIR "/Chart.ind"));
+    catalogue.LoadFromFile(BuiltFile(QStringLiteral("Chart.ind")));
     ASSERT_GT(catalogue.Count(), 0);
     for (int i = 0; i < catalogue.Count(); ++i) {
         const ToolRun run = formulaRun({m_bars, QStringLiteral("--indicator"), catalogue.ItemAt(i).SName});

@@ -1,8 +1,9 @@
 // The catalogue read from real files in a temporary folder, and the shipped "Chart.ind".
 
 #include "tests/formula/FormulaFixtures.h"
-#include "tests/formula/GeneratedBars.h"
+#include "tests/support/GeneratedBars.h"
 #include "formula/TIndicators.h"
+#include "tests/support/TestPaths.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -106,7 +107,7 @@ TEST_F(CatalogueTest, AssignCopiesPropertiesAndCollections)
 TEST(ShippedCatalogue, EveryIndicatorCompilesAndRunsOnGeneratedBars)
 {
     TIndicators catalogue;
-    catalogue.LoadFromFile(QStringLiteral(ZOR_BIN_DIR "/Chart.ind"));
+    catalogue.LoadFromFile(BuiltFile(QStringLiteral("Chart.ind")));
     ASSERT_GE(catalogue.Count(), 24);
     for (const char *name : {"BOLL", "DMI", "KDJ", "W&R", "BIAS", "MACD", "CCI", "CR", "MA", "RSI", "ROC", "PSY"})
         EXPECT_NE(catalogue.FindByName(QString::fromLatin1(name)), nullptr) << name;

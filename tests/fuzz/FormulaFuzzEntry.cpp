@@ -1,7 +1,7 @@
 #include "tests/fuzz/FormulaFuzzEntry.h"
 
 #include "formula/FormulaMessages.h"
-#include "tests/formula/GeneratedBars.h"
+#include "tests/support/GeneratedBars.h"
 #include "formula/TGS.h"
 
 namespace {

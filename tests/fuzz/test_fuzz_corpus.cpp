@@ -9,6 +9,7 @@
 #include "tests/fuzz/FormulaFuzzEntry.h"
 #include "tests/fuzz/RtfFuzzEntry.h"
 #include "tests/fuzz/SysInfoFuzzEntry.h"
+#include "tests/support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 // The seeds of one corpus folder.
 class CorpusTest : public testing::Test {
 protected:
-    explicit CorpusTest(const char *folder)
+    explicit CorpusTest(const QString &folder)
         : m_folder(folder)
     {
     }
@@ -48,7 +49,7 @@ protected:
 class SysInfoCorpusTest : public CorpusTest {
 protected:
     SysInfoCorpusTest()
-        : CorpusTest(ZOR_SYSINFO_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/sysinfo")))
     {
     }
 };
@@ -56,7 +57,7 @@ protected:
 class DataPacketCorpusTest : public CorpusTest {
 protected:
     DataPacketCorpusTest()
-        : CorpusTest(ZOR_DATAPACKET_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/datapacket")))
     {
     }
 };
@@ -64,7 +65,7 @@ protected:
 class BinMessageCorpusTest : public CorpusTest {
 protected:
     BinMessageCorpusTest()
-        : CorpusTest(ZOR_BINMESSAGE_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/binmessage")))
     {
     }
 };
@@ -72,7 +73,7 @@ protected:
 class EventsDataCorpusTest : public CorpusTest {
 protected:
     EventsDataCorpusTest()
-        : CorpusTest(ZOR_EVENTSDATA_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/eventsdata")))
     {
     }
 };
@@ -80,7 +81,7 @@ protected:
 class FormulaCorpusTest : public CorpusTest {
 protected:
     FormulaCorpusTest()
-        : CorpusTest(ZOR_FORMULA_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/formula")))
     {
     }
 };
@@ -88,7 +89,7 @@ protected:
 class RtfCorpusTest : public CorpusTest {
 protected:
     RtfCorpusTest()
-        : CorpusTest(ZOR_RTF_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/rtf")))
     {
     }
 };
@@ -96,7 +97,7 @@ protected:
 class ChartReplyCorpusTest : public CorpusTest {
 protected:
     ChartReplyCorpusTest()
-        : CorpusTest(ZOR_CHARTREPLY_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/chartreply")))
     {
     }
 };
@@ -104,7 +105,7 @@ protected:
 class FeedLinesCorpusTest : public CorpusTest {
 protected:
     FeedLinesCorpusTest()
-        : CorpusTest(ZOR_FEEDLINES_CORPUS)
+        : CorpusTest(TestSource(QStringLiteral("fuzz/corpus/feedlines")))
     {
     }
 };

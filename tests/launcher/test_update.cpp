@@ -9,6 +9,7 @@
 #include "tests/support/ToolRun.h"
 #include "launcher/ui/UUpdate.h"
 #include "launcher/UpdateRun.h"
+#include "tests/support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ class FtpServer {
 public:
     explicit FtpServer(const QString &directory, const QString &cutSuffix = {})
     {
-        QStringList arguments{QStringLiteral(ZOR_TEST_SOURCE "/ftpd.py"), "--directory", directory, "--user", kUser, "--password", kPassword};
+        QStringList arguments{TestSource(QStringLiteral("launcher/ftpd.py")), "--directory", directory, "--user", kUser, "--password", kPassword};
         if (!cutSuffix.isEmpty())
             arguments << "--cut" << cutSuffix;
         m_process.start(QStringLiteral("/usr/bin/python3"), arguments);

@@ -3,6 +3,7 @@
 
 #include "tests/marketdata/MarketDataFixtures.h"
 #include "sandbox/SandboxSettings.h"
+#include "tests/support/TestPaths.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -114,7 +115,7 @@ TEST(ZordTickerPort, IsChosenOnTheCommandLineAndNamedOnTheFirstLine)
 {
     QTemporaryDir folder;
     QProcess zord;
-    zord.start(QStringLiteral(ZOR_BIN_DIR "/zord"),
+    zord.start(BuiltFile(QStringLiteral("zord")),
                {"--db", folder.filePath("zord.db"), "--fresh", "--supertcp-port", "0", "--tcp-port", "0", "--http-port", "0",
                 "--event-port", "0", "--ticker-port", "0", "--history-port", "0"});
     ASSERT_TRUE(zord.waitForReadyRead(20000));

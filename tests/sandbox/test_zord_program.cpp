@@ -9,6 +9,7 @@
 #include "sandbox/SandboxSeed.h"
 #include "sysinfo/SysInfo.h"
 #include "tests/support/ToolRun.h"
+#include "tests/support/TestPaths.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,7 +27,7 @@ class ZordProcess {
 public:
     explicit ZordProcess(const QStringList &arguments)
     {
-        m_process.setProgram(QStringLiteral(ZOR_BIN_DIR "/zord"));
+        m_process.setProgram(BuiltFile(QStringLiteral("zord")));
         m_process.setArguments(arguments);
         m_process.start();
         if (!m_process.waitForReadyRead(20000))

@@ -6,7 +6,7 @@
 #include "serverlink/HttpChannel.h"
 #include "wire/HttpFraming.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/serverlink/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "serverlink/SuperTcpChannel.h"
 #include "wire/SuperTcpFraming.h"
 #include "serverlink/TcpChannel.h"

@@ -6,6 +6,7 @@
 #include "shell/Installation.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
+#include "tests/sandbox/SandboxDataModule.h"
 #include "sandbox/SandboxSeed.h"
 #include "serverlink/UDM.h"
 #include "shell/ULanguage.h"
@@ -20,29 +21,14 @@
 
 namespace {
 
-class DataModule : public testing::Test {
+class DataModule : public SandboxDataModule {
 protected:
-    void SetUp() override
-    {
-        Language = new TLanguage(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"));
-        ASSERT_TRUE(Language->loaded());
-        PointSysInfoAt(sandbox, 0);
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        delete Language;
-        Language = nullptr;
-    }
-
     TDM::LoginOutcome login(const QString &user, bool simulate = false)
     {
         LoginUserID = user;
         return dm->login(user, demo::kPassword, simulate, [this](const QString &text) { progress.append(text); });
     }
 
-    RunningSandbox sandbox;
-    std::unique_ptr<TDM> dm = std::make_unique<TDM>();
     QStringList progress;
 };
 

@@ -9,7 +9,7 @@
 #include "serverlink/HttpChannel.h"
 #include "wire/HttpFraming.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/serverlink/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "wire/NotifyEvent.h"
 #include "shell/RunLog.h"
 #include "serverlink/SuperTcpChannel.h"

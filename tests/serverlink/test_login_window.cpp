@@ -5,7 +5,7 @@
 #include "shell/IniFile.h"
 #include "tests/support/EventWait.h"
 #include "shell/Installation.h"
-#include "tests/serverlink/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
 #include "sandbox/SandboxSeed.h"
@@ -14,6 +14,7 @@
 #include "shell/ULanguage.h"
 #include "serverlink/ui/ULogin.h"
 #include "serverlink/USession.h"
+#include "tests/support/TestPaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,7 @@ class LoginWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        Language = new TLanguage(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"));
+        Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
         PointSysInfoAt(sandbox, 0);
         SessionAlive = 0;
         SetLoginHooks({[this](const QByteArray &account) { accounts.append(account); }, {}, {}, {}});

@@ -7,7 +7,7 @@
 #include "wire/BinMessageWriter.h"
 #include "wire/ChannelError.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/serverlink/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "serverlink/ServerException.h"
 #include "serverlink/SysCommAsyncProxy.h"
 #include "serverlink/SysCommProxy.h"

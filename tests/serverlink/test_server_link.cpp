@@ -1,7 +1,7 @@
 #include "wire/BinMessageWriter.h"
 #include "wire/ChannelError.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/serverlink/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "serverlink/ServerLink.h"
 
 #include <QTcpServer>

@@ -1,6 +1,7 @@
 #include "dataset/DataPacket.h"
 #include "tests/support/TempInstallation.h"
 #include "shell/ULanguage.h"
+#include "tests/support/TestPaths.h"
 
 #include <QRegularExpression>
 
@@ -146,7 +147,7 @@ TEST_F(LanguageTest, WorkerThreadsNeverSeeAHalfReplacedText)
 // The pack the build ships beside the programs.
 class ShippedPack : public testing::Test {
 protected:
-    static QString packPath() { return QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"); }
+    static QString packPath() { return BuiltFile(QStringLiteral("LGpack.lg")); }
 };
 
 TEST_F(ShippedPack, HoldsEveryMessageAndCaptionInEveryLanguage)

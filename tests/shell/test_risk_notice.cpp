@@ -3,6 +3,7 @@
 #include "shell/ui/UFXGZS.h"
 #include "shell/ULanguage.h"
 #include "shell/ui/UMiddle.h"
+#include "tests/support/TestPaths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,7 +19,7 @@ namespace {
 
 QByteArray WordPadNotice()
 {
-    QFile file(QStringLiteral(ZOR_TEST_DATA "/fxgz.rtf"));
+    QFile file(TestSource(QStringLiteral("shell/data/fxgz.rtf")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -26,7 +27,7 @@ QByteArray WordPadNotice()
 class ShippedLanguage {
 public:
     ShippedLanguage()
-        : language(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"))
+        : language(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")))
     {
         Language = &language;
     }

@@ -1,4 +1,5 @@
 #include "shell/RtfText.h"
+#include "tests/support/TestPaths.h"
 
 #include <QFile>
 
@@ -20,7 +21,7 @@ void ExpectTexts(const QList<RtfCase> &cases)
 
 QByteArray WordPadNotice()
 {
-    QFile file(QStringLiteral(ZOR_TEST_DATA "/fxgz.rtf"));
+    QFile file(TestSource(QStringLiteral("shell/data/fxgz.rtf")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

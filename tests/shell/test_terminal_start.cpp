@@ -1,5 +1,6 @@
 #include "tests/support/SysInfoFixtures.h"
 #include "tests/support/TempInstallation.h"
+#include "tests/support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         program = installation.file(QStringLiteral("zor"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/zor"), program));
+        ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("zor")), program));
     }
 
     void start(const QStringList &arguments, bool withScreen)

@@ -1,4 +1,5 @@
 #include "tests/support/ToolRun.h"
+#include "tests/support/TestPaths.h"
 
 #include <QProcess>
 
@@ -8,7 +9,7 @@ ToolRun RunTool(const char *program, const QStringList &arguments, const QProces
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZOR_BIN_DIR "/") + QLatin1String(program), arguments);
+    process.start(BuiltFile(QLatin1String(program)), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << program << " did not finish: " << process.errorString().toStdString();
         return {};

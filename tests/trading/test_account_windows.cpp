@@ -20,6 +20,8 @@
 #include "trading/ui/UPartner.h"
 #include "trading/ui/UQueryTrans.h"
 #include "serverlink/USession.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/TestPaths.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,11 +29,9 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,7 @@ class AccountWindows : public testing::Test {
 protected:
     void SetUp() override
     {
-        Language = new TLanguage(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"));
+        Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
         ASSERT_TRUE(Language->loaded());
         PointSysInfoAt(sandbox, 0);
         LoginUserID = demo::kRealUser;
@@ -142,13 +142,6 @@ protected:
         dm.CDSUersInfo.SetData(dm.LoadAccount());
         // As the main window does with the data module's messages.
         QObject::connect(&dm, &TDM::infoMessage, &receiver, [](const QString &text) { ShowInfo(text); });
-        QObject::connect(&boxes, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
-            }
-        });
-        boxes.start(20);
     }
     void TearDown() override
     {
@@ -206,8 +199,8 @@ protected:
     RunningSandbox sandbox;
     TDM dm;
     QObject receiver;
-    QTimer boxes;
     QStringList messages;
+    MessageBoxCatcher boxes{messages, 20};
 };
 
 TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime)

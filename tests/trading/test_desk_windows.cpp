@@ -4,6 +4,8 @@
 #include "tests/support/EventWait.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
+#include "tests/sandbox/SandboxDataModule.h"
+#include "tests/support/MessageBoxCatcher.h"
 #include "sandbox/SandboxSeed.h"
 #include "sysinfo/SysInfo.h"
 #include "trading/ui/UBroadCast.h"
@@ -13,10 +15,8 @@
 #include "serverlink/USession.h"
 #include "trading/ui/USetPW.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -27,41 +27,9 @@
 
 namespace {
 
-// Accepts every message box that opens and keeps its text.
-class MessageBoxCatcher {
-public:
-    MessageBoxCatcher()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts.append(box->text());
-                box->accept();
-            }
-        });
-        timer.start();
-    }
-    QStringList texts;
-
-private:
-    QTimer timer;
-};
-
-class DeskWindows : public testing::Test {
+// Logged in to the sandbox server; the message boxes that come up are answered and kept.
+class DeskWindows : public SandboxDataModule {
 protected:
-    void SetUp() override
-    {
-        Language = new TLanguage(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"));
-        ASSERT_TRUE(Language->loaded());
-        PointSysInfoAt(sandbox, 0);
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        delete Language;
-        Language = nullptr;
-    }
-
     bool login(const QString &password = demo::kPassword)
     {
         LoginUserID = demo::kRealUser;
@@ -90,9 +58,8 @@ protected:
         });
     }
 
-    RunningSandbox sandbox;
-    std::unique_ptr<TDM> dm = std::make_unique<TDM>();
-    MessageBoxCatcher boxes;
+    QStringList messages;
+    MessageBoxCatcher boxes{messages};
 };
 
 // ---------------------------------------------------------------- broadcasts
@@ -129,15 +96,15 @@ TEST_F(BroadcastViewer, StepsThroughTheMessagesAndSaysSoAtEitherEnd)
     click(window->BitBNext);
     EXPECT_EQ(position(), QStringLiteral("3/3 "));
     EXPECT_EQ(subject(), QStringLiteral("结算说明"));
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
     click(window->BitBNext);
-    EXPECT_EQ(boxes.texts, QStringList{LanguageText(2015)});
+    EXPECT_EQ(messages, QStringList{LanguageText(2015)});
     EXPECT_EQ(position(), QStringLiteral("3/3 "));
 
     click(window->BitBPrior);
     click(window->BitBPrior);
     click(window->BitBPrior);
-    EXPECT_EQ(boxes.texts, (QStringList{LanguageText(2015), LanguageText(2013)}));
+    EXPECT_EQ(messages, (QStringList{LanguageText(2015), LanguageText(2013)}));
     EXPECT_EQ(position(), QStringLiteral("1/3 "));
     EXPECT_EQ(subject(), QStringLiteral("欢迎使用演示交易终端"));
 }
@@ -152,7 +119,7 @@ TEST_F(BroadcastViewer, BeforeTheFirstLoadedMessageOlderOnesComeFromTheServer)
     EXPECT_EQ(subject(), QStringLiteral("后来 0"));
 
     click(window->BitBPrior);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(position(), QStringLiteral("3/23 "));
     EXPECT_EQ(subject(), QStringLiteral("结算说明"));
     click(window->BitBNext);
@@ -170,12 +137,12 @@ TEST_F(BroadcastViewer, WithNothingLoadedAStepLoadsTheMessagesOrSaysThereAreNone
     open();
     EXPECT_EQ(position(), QStringLiteral("0/0"));
     click(window->BitBNext);
-    EXPECT_EQ(boxes.texts, QStringList{LanguageText(2014)});
+    EXPECT_EQ(messages, QStringList{LanguageText(2014)});
     EXPECT_EQ(position(), QStringLiteral("0/0"));
 
     addBroadcasts(2, RunningSandbox::wednesdayMorning().toSecsSinceEpoch());
     click(window->BitBPrior);
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(position(), QStringLiteral("1/2 "));
     EXPECT_EQ(subject(), QStringLiteral("后来 0"));
 }
@@ -261,9 +228,9 @@ TEST_F(PasswordWindow, RefusedChangesSayWhyKeepTheWindowOpenAndChangeNothing)
         {"123456", " 123456", "123456 ", 1015, nullptr},
     };
     for (const Case &c : cases) {
-        boxes.texts.clear();
+        messages.clear();
         commit(c.oldPassword, c.newPassword, c.confirmation);
-        EXPECT_EQ(boxes.texts, QStringList{LanguageText(c.text)}) << c.text;
+        EXPECT_EQ(messages, QStringList{LanguageText(c.text)}) << c.text;
         if (c.focus) {
             EXPECT_EQ(window->focusWidget(), window.get()->*c.focus) << c.text;
         }
@@ -277,7 +244,7 @@ TEST_F(PasswordWindow, TheNewPasswordsDigestReplacesTheOldOneOnTheServer)
     QStringList saidByTheDataModule;
     QObject::connect(dm.get(), &TDM::infoMessage, [&](const QString &text) { saidByTheDataModule << text; });
     commit(QStringLiteral(" 123456 "), QStringLiteral("654321 "), QStringLiteral(" 654321"));
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(window->result(), QDialog::Accepted);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(saidByTheDataModule, QStringList{LanguageText(1003)});

@@ -20,6 +20,8 @@
 #include "sandbox/SandboxDatabase.h"
 #include "shell/ULanguage.h"
 #include "serverlink/USession.h"
+#include "tests/support/MessageBoxCatcher.h"
+#include "tests/support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +30,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -48,7 +49,7 @@ protected:
         TSysInfoRecord record = SysInfo;
         fixtures::setText(record.windowTitle, QStringLiteral("演示终端"));
         installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
+        ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg"))));
         installation.write(QStringLiteral("Custom.ini"), "[dzdialog]\nsetbill=0\n");
         window = std::make_unique<TfrmMain>(installation.binDir());
         ASSERT_TRUE(window->ready());
@@ -105,14 +106,7 @@ protected:
     // message boxes it raised meanwhile are answered and kept in `messages`.
     void placeOrder(const std::function<void(TfrmOrderBill &)> &act)
     {
-        QTimer boxes;
-        QObject::connect(&boxes, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
-            }
-        });
-        boxes.start(20);
+        MessageBoxCatcher boxes(messages, 20);
         QTimer::singleShot(0, [act] {
             auto *order = qobject_cast<TfrmOrderBill *>(QApplication::activeModalWidget());
             ASSERT_NE(order, nullptr);

@@ -6,6 +6,7 @@
 #include "trading/ui/UMain.h"
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
+#include "tests/support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,7 +108,7 @@ TEST_F(MainWindowTest, DarkSkinComesFromTheOperatorsSettings)
 TEST_F(MainWindowTest, SpeaksTheLanguageTheUserChoseAndDropsItWhenClosed)
 {
     installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
+    ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg"))));
     installation.write(QStringLiteral("zor.ini"), "[user]\nLG=2\n");
     {
         TfrmMain window(installation.binDir());
@@ -122,7 +123,7 @@ TEST_F(MainWindowTest, SpeaksTheLanguageTheUserChoseAndDropsItWhenClosed)
 TEST_F(MainWindowTest, EveryCaptionComesInTheChosenLanguage)
 {
     installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOR_BIN_DIR "/LGpack.lg"), installation.file(QStringLiteral("LGpack.lg"))));
+    ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg"))));
     installation.write(QStringLiteral("zor.ini"), "[user]\nLG=2\n");
     TfrmMain window(installation.binDir());
     SetTag(window, kUntranslatedTag);

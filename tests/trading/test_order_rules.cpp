@@ -3,6 +3,7 @@
 
 #include "trading/OrderRules.h"
 #include "shell/ULanguage.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 class OrderRules : public testing::Test {
 protected:
-    void SetUp() override { Language = new TLanguage(TLanguage::SimplifiedChinese, QStringLiteral(ZOR_BIN_DIR "/LGpack.lg")); }
+    void SetUp() override { Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg"))); }
     void TearDown() override
     {
         delete Language;

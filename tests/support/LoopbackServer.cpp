@@ -1,4 +1,4 @@
-#include "tests/serverlink/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QMetaObject>
 #include <QTcpServer>

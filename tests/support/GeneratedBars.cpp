@@ -1,4 +1,4 @@
-#include "tests/formula/GeneratedBars.h"
+#include "tests/support/GeneratedBars.h"
 
 #include "formula/TGS.h"
 
