@@ -1,5 +1,8 @@
-// The terminal. It runs only with its start switch; the launcher gives it.
+// The terminal. It runs only with its start switch; the launcher gives it. Here the parts meet:
+// the installation's start-up, the data module, the trading desk and the windows, and the login
+// window's signals to the main window.
 
+#include "app/TerminalStart.h"
 #include "trading/ui/AccountForms.h"
 #include "shell/ui/Application.h"
 #include "trading/ui/DeskForms.h"
@@ -8,8 +11,9 @@
 #include "serverlink/UDM.h"
 #include "serverlink/ui/ULogin.h"
 #include "shell/StartSwitch.h"
-#include "trading/ui/UMain.h"
 #include "shell/ui/UMiddle.h"
+#include "trading/TradingDesk.h"
+#include "trading/ui/UMain.h"
 #include "trading/ui/UOrderBill.h"
 
 int main(int argc, char **argv)
@@ -20,21 +24,23 @@ int main(int argc, char **argv)
         return 0;
 
     TApplication application(argc, argv);
-    TfrmMain mainWindow(InstallationDir());
-    if (!mainWindow.ready())
+    TerminalStart start(InstallationDir());
+    if (!start.ready())
         return 1;
     TDM dataModule;
     DM = &dataModule;
-    mainWindow.ConnectDataModule(dataModule);
+    TradingDesk desk(dataModule, DeskSettings::From(start.customIni()), start.folder());
+    TfrmMain mainWindow(desk, start.zorIni(), start.customIni(), start.folder());
     RegisterShellForms();
-    RegisterLoginForm(dataModule, InstallationDir());
-    RegisterOrderBillForm(mainWindow, dataModule);
+    RegisterLoginForm(dataModule, start.folder(), [&mainWindow](TfrmLogin &login) { ConnectLoginWindow(login, mainWindow); });
+    RegisterOrderBillForm(mainWindow, desk);
     RegisterAccountForms(mainWindow, dataModule);
     RegisterDeskForms(dataModule);
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
     const int exitCode = application.exec();
     mainWindow.ReleaseWorkers();
+    desk.StopWorkers();
     DM = nullptr;
     return exitCode;
 }

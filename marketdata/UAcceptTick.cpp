@@ -5,7 +5,6 @@
 #include "marketdata/ServerClock.h"
 #include "marketdata/StoppableSleep.h"
 #include "sysinfo/SysInfo.h"
-#include "serverlink/UDM.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -20,28 +19,6 @@ constexpr int kStallsPerReport = 5;
 QString textOf(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
-}
-
-// The main window's message 2027: it opens the broadcast viewer when broadcasts are waiting.
-void showPendingBroadcasts()
-{
-    TDM *const dataModule = DM;
-    if (!dataModule)
-        return;
-    QMetaObject::invokeMethod(dataModule, [dataModule] {
-        try {
-            {
-                QMutexLocker locker(&dataModule->BroadcastLock());
-                if (dataModule->CDSmsg.Active()) {
-                    dataModule->CDSmsg.SetIndexFieldNames(QStringLiteral("pid"));
-                    dataModule->CDSmsg.First();
-                }
-            }
-            emit dataModule->broadcastsArrived();
-        } catch (const std::exception &) {
-            // The next broadcast event shows them.
-        }
-    }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -62,12 +39,13 @@ TickerEndpoint TickerEndpoint::FromSysInfo(const TSysInfoRecord &record)
 }
 
 TAcceptTick::TAcceptTick(const TickerEndpoint &endpoint, const ClientDataSet &products, TickDispatcher *dispatcher,
-                         const FeedTimings &timings)
+                         FeedServices services, const FeedTimings &timings)
     : m_endpoint(endpoint)
+    , m_services(std::move(services))
     , m_timings(timings)
     , m_dataIn(m_store, dispatcher)
     , m_pruner(m_store)
-    , m_history(m_store)
+    , m_history(m_store, m_services.fetchHistory)
 {
     m_store.CreateTempTickTSL(products);
     m_clockResync = std::jthread([this](std::stop_token stop) { resyncClock(stop); });
@@ -112,7 +90,8 @@ void TAcceptTick::Execute()
     connect();
     m_lastDataTime = ServerClockSeconds();
     m_pruner.Start();
-    showPendingBroadcasts();
+    if (m_services.started)
+        m_services.started();
     m_passTimer->start();
 }
 
@@ -196,7 +175,7 @@ void TAcceptTick::ipwIPPortDataIn(QByteArrayView chunk)
 void TAcceptTick::resyncClock(const std::stop_token &stop)
 {
     while (SleepUnlessStopped(stop, m_timings.clockResync)) {
-        if (DM)
-            DM->SyncServerTime();
+        if (m_services.syncServerClock)
+            m_services.syncServerClock();
     }
 }

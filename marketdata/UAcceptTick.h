@@ -4,8 +4,9 @@
 // tabs, and connects again whenever a once-a-second pass finds the connection gone or the
 // stream silent for 60 server-clock seconds (a stall: FeedAlive false, the connection dropped;
 // every fifth stall is logged). It owns the tick store, the hourly pruner, the history loader
-// and the resynchronisation of the server clock every 20 seconds. Made once, after the first
-// successful login; it never gives up until it is destroyed.
+// and the resynchronisation of the server clock every 20 seconds. What it needs of the trading
+// server comes in as FeedServices. Made once, after the first successful login; it never gives
+// up until it is destroyed.
 
 #include "marketdata/TickDataIn.h"
 #include "marketdata/TickStore.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 class ClientDataSet;
@@ -37,9 +39,19 @@ struct TickerEndpoint {
     static TickerEndpoint FromSysInfo(const TSysInfoRecord &record);
 };
 
+// What the feed asks of the trading server, handed in by its owner; any may be empty.
+struct FeedServices {
+    // Reads the server clock again; on a thread of the feed, every FeedTimings::clockResync.
+    std::function<void()> syncServerClock;
+    // The history loader's fetch of one product's ticks.
+    TgetHisdata::HistoryFetch fetchHistory;
+    // The feed thread has started: broadcasts that arrived before may now be shown.
+    std::function<void()> started;
+};
+
 struct FeedTimings {
     std::chrono::milliseconds pass{1000};            // the watchdog's pass
-    std::chrono::milliseconds clockResync{20000};    // DM->SyncServerTime
+    std::chrono::milliseconds clockResync{20000};    // FeedServices::syncServerClock
     std::chrono::milliseconds connectTimeout{60000};
 };
 
@@ -51,7 +63,7 @@ public:
     // Builds the tick store from the product dataset and starts connecting at once. The
     // dispatcher (null: ticks reach only the store) must outlive the feed.
     TAcceptTick(const TickerEndpoint &endpoint, const ClientDataSet &products, TickDispatcher *dispatcher,
-                const FeedTimings &timings = {});
+                FeedServices services, const FeedTimings &timings = {});
     ~TAcceptTick();
 
     TickStore &Store() { return m_store; }
@@ -73,6 +85,7 @@ private:
     void resyncClock(const std::stop_token &stop);
 
     const TickerEndpoint m_endpoint;
+    const FeedServices m_services;
     const FeedTimings m_timings;
     TickStore m_store;
     TickDataIn m_dataIn;

@@ -3,7 +3,6 @@
 #include "shell/RunLog.h"
 #include "marketdata/ServerClock.h"
 #include "marketdata/TickStore.h"
-#include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 
 namespace {
@@ -12,8 +11,9 @@ constexpr qint64 kSecondsBeforeTheHour = 120;
 
 }  // namespace
 
-TgetHisdata::TgetHisdata(TickStore &store, std::chrono::milliseconds poll)
+TgetHisdata::TgetHisdata(TickStore &store, HistoryFetch fetch, std::chrono::milliseconds poll)
     : m_store(store)
+    , m_fetch(std::move(fetch))
     , m_poll(poll)
     , m_thread([this](std::stop_token stop) { run(stop); })
 {
@@ -66,7 +66,7 @@ void TgetHisdata::gethisdata()
             index = m_index;
         }
         const Range range = RangeAt(ServerTime());
-        const QStringList entries = DM ? DM->getHistickData_Th(symbol, range.start, range.end) : QStringList();
+        const QStringList entries = m_fetch ? m_fetch(symbol, range.start, range.end) : QStringList();
         m_store.AddHistory(index, entries);
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TgetHisdata.gethisdata") + QString::fromUtf8(error.what()));

@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -139,31 +141,47 @@ void TDM::saveData(ClientDataSet &DS, const QString &ID)
     }
 }
 
-void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID)
+// Puts the template back into DS, with its changes in `delta` when asked for them; the first
+// time, `takeSent` tells whom to answer.
+void TDM::takeChanges(ClientDataSet &DS, QByteArray *delta, const std::function<SaveAnswered()> &takeSent,
+                      SaveAnswered &answered)
 {
+    QMutexLocker locker(&setBillLock);
+    if (delta)
+        *delta = DS.Delta();
+    DS.SetData(BillTemplate);
+    if (takeSent && !answered)
+        answered = takeSent();
+}
+
+void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID, const std::function<SaveAnswered()> &takeSent)
+{
+    SaveAnswered answered;
+    const auto refuse = [this, &answered](const QString &message) {
+        emit errorMessage(message);
+        if (answered)
+            answered({false, message});
+    };
     try {
         ClientChannel *channel = link.ActiveChannel();
         if (channel && channel->Busy()) {
             QThread::msleep(500);
             if (channel->Busy()) {
-                QMutexLocker locker(&setBillLock);
-                DS.SetData(BillTemplate);
-                emit errorMessage(LanguageText(1005) + QStringLiteral("Error code 1001"));
-                return;
+                takeChanges(DS, nullptr, takeSent, answered);
+                return refuse(LanguageText(1005) + QStringLiteral("Error code 1001"));
             }
         }
         QByteArray delta;
+        takeChanges(DS, &delta, takeSent, answered);
         {
-            QMutexLocker locker(&setBillLock);
-            delta = DS.Delta();
-            DS.SetData(BillTemplate);
+            QMutexLocker locker(&pendingSaveLock);
+            link.sysCommAsync().InvokeGetSvrDataByID(SessionGuid, ID, delta);
+            pendingSave = answered;
         }
-        link.sysCommAsync().InvokeGetSvrDataByID(SessionGuid, ID, delta);
         startOnOwnThread(tmrsetBill);
     } catch (const std::exception &error) {
-        QMutexLocker locker(&setBillLock);
-        DS.SetData(BillTemplate);
-        emit errorMessage(LanguageText(1005) + textOf(error));
+        takeChanges(DS, nullptr, takeSent, answered);
+        refuse(LanguageText(1005) + textOf(error));
         checkNetError(textOf(error));
         WriteLog(QStringLiteral("TDM.saveDataP_asyc") + textOf(error));
     }
@@ -171,32 +189,43 @@ void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID)
 
 // The answer is there when AnswerReceived says so: taking it does not wait. The reloads that
 // follow an accepted order run on a thread of their own and hand their tables to this thread.
+// While a send is being made the pending answer is about to change: the next tick looks again.
 void TDM::tmrsetBillTimer()
 {
+    SaveAnswered answered;
     try {
-        if (!link.sysCommAsync().AnswerReceived())
-            return;
-        tmrsetBill.stop();
-        const SysCommProxy::GetSvrDataByIDResult result = link.sysCommAsync().RetrieveGetSvrDataByID();
+        SysCommProxy::GetSvrDataByIDResult result;
+        {
+            std::unique_lock<QMutex> locker(pendingSaveLock, std::try_to_lock);
+            if (!locker.owns_lock() || !link.sysCommAsync().AnswerReceived())
+                return;
+            tmrsetBill.stop();
+            answered = std::exchange(pendingSave, {});
+            result = link.sysCommAsync().RetrieveGetSvrDataByID();
+        }
         if (result.Result) {
-            reloadAfterOrder();
+            reloadAfterOrder(answered);
         } else {
             emit errorMessage(LanguageText(1005) + result.ErrMsg);
             checkNetError(result.ErrMsg);
+            if (answered)
+                answered({false, result.ErrMsg});
         }
     } catch (const std::exception &error) {
         tmrsetBill.stop();
         emit errorMessage(LanguageText(1005) + textOf(error));
         checkNetError(textOf(error));
         WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + textOf(error));
+        if (answered)
+            answered({false, textOf(error)});
     }
 }
 
-void TDM::reloadAfterOrder()
+void TDM::reloadAfterOrder(const SaveAnswered &answered)
 {
     if (orderReload.joinable())
         orderReload.join();
-    orderReload = std::jthread([this] {
+    orderReload = std::jthread([this, answered] {
         ClientDataSet bills;
         bills.SetName(CDSBill.Name());
         bills.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
@@ -204,7 +233,7 @@ void TDM::reloadAfterOrder()
         ClientDataSet account;
         account.SetName(CDSUersInfo.Name());
         getData(account, QStringLiteral("888Q03"));
-        QMetaObject::invokeMethod(this, [this, orders = bills.Data(), balances = account.Data()] {
+        QMetaObject::invokeMethod(this, [this, answered, orders = bills.Data(), balances = account.Data()] {
             try {
                 CDSBill.SetData(orders);
                 CDSUersInfo.SetData(balances);
@@ -213,6 +242,8 @@ void TDM::reloadAfterOrder()
             } catch (const std::exception &error) {
                 WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + textOf(error));
             }
+            if (answered)
+                answered({true, QString()});
             if (ShowOrderDialog)
                 emit infoMessage(LanguageText(1006));
         });

@@ -29,7 +29,8 @@
 #include <thread>
 
 class TDM;
-// The program's data module; main makes it after the main window and frees it before.
+// The program's data module, set by the program's main while it lives. The libraries do not
+// read it: what needs the data module is handed it.
 extern TDM *DM;
 
 class TDM : public QObject, public NotifyEventSink {
@@ -69,7 +70,20 @@ public:
     void getData(ClientDataSet &DS, const QString &ID);
     bool gethisData_F(ClientDataSet &DS, const QString &ID);
     void saveData(ClientDataSet &DS, const QString &ID);
-    void saveDataP_asyc(ClientDataSet &DS, const QString &ID);
+
+    // The outcome of one asynchronous save: accepted (after the reloads that follow it), or why
+    // not: the link was busy, the send failed or the server refused.
+    struct SaveAnswer {
+        bool accepted = false;
+        QString message;
+    };
+    using SaveAnswered = std::function<void(const SaveAnswer &)>;
+    // Sends DS's changes without waiting; the answer timer takes the server's answer. `takeSent`
+    // runs under SetBillLock() at the moment the changes are taken (or dropped) and gives what to
+    // call with this send's answer, on the GUI thread once the server answered, else on the
+    // calling thread. The proxy keeps one pending answer: a send made before the previous answer
+    // came replaces it, and the previous send is not answered.
+    void saveDataP_asyc(ClientDataSet &DS, const QString &ID, const std::function<SaveAnswered()> &takeSent = {});
     void GetCustBill();
     // "time=price" lines of one product between two server-clock seconds.
     QStringList getHistickData_Th(const QString &symbol, qint64 start, qint64 end);
@@ -107,6 +121,10 @@ public:
     void OnShutDown(const QString &aClientID, const QString &aReason) override;
     void OnTickerBroad(const QString &AClientID, const QString &ASymbol, const QString &ATime, const QVariant &AData,
                        const QVariant &AData2) override;
+    // The broadcasts that arrived before the ticker feed started are to be shown now: on the GUI
+    // thread the broadcast dataset goes to its first message by "pid" and broadcastsArrived
+    // follows. Callable from any thread.
+    void ShowPendingBroadcasts();
 
     // How the process ends when the server orders it; tests replace it.
     std::function<void()> endProcess;
@@ -125,7 +143,9 @@ signals:
 private:
     void nameDataSets();
     void tmrsetBillTimer();
-    void reloadAfterOrder();
+    void reloadAfterOrder(const SaveAnswered &answered);
+    void takeChanges(ClientDataSet &DS, QByteArray *delta, const std::function<SaveAnswered()> &takeSent,
+                     SaveAnswered &answered);
     void takeBalances();
     void tmrTimeTimer();
     void startOnOwnThread(QTimer &timer);
@@ -141,6 +161,8 @@ private:
     QMutex broadcastLock;
     QMutex setBillLock;
     QTimer tmrsetBill;
+    QMutex pendingSaveLock;      // pairs the proxy's pending answer with whom to tell
+    SaveAnswered pendingSave;    // guarded by pendingSaveLock
     QTimer tmrTime;
     std::unique_ptr<EventReceiver> EventRe1;
     std::jthread TReConnect;

@@ -87,6 +87,24 @@ void TDM::appendBroadcasts(const QByteArray &rows)
     emit broadcastsArrived();
 }
 
+void TDM::ShowPendingBroadcasts()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        try {
+            {
+                QMutexLocker locker(&broadcastLock);
+                if (CDSmsg.Active()) {
+                    CDSmsg.SetIndexFieldNames(QStringLiteral("pid"));
+                    CDSmsg.First();
+                }
+            }
+            emit broadcastsArrived();
+        } catch (const std::exception &) {
+            // The next broadcast event shows them.
+        }
+    }, Qt::QueuedConnection);
+}
+
 void TDM::OnShutDown(const QString &aClientID, const QString &)
 {
     try {

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's in-memory list of products ("Tables" with "aProducts"), built once from the
+// The desk's in-memory list of products ("Tables" with "aProducts"), built once from the
 // product dataset; order entry finds a product's feed symbol in it.
 
 #include <QList>

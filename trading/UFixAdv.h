@@ -1,8 +1,8 @@
 #pragma once
 // `TFixAdv`: once a second it takes the latest prices for the main window's grids and watches
 // the open orders' close times; when one is due, or the user asks, it reloads the open orders and
-// the account. It never touches a window: what it finds goes to the hooks, which the main window
-// queues to its own thread.
+// the account. It never touches a window: what it finds goes to the hooks, which the trading desk
+// queues to the GUI thread.
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,6 @@
 #include "trading/UsetBill.h"
 
 #include "marketdata/StoppableSleep.h"
-#include "serverlink/UDM.h"
 
 namespace {
 
@@ -9,8 +8,9 @@ constexpr std::chrono::milliseconds kPollInterval(500);
 
 }  // namespace
 
-TsetBill::TsetBill(TDM &dm)
+TsetBill::TsetBill(TDM &dm, std::function<TDM::SaveAnswered()> whomToAnswer)
     : dataModule(dm)
+    , takeSent(std::move(whomToAnswer))
     , thread([this](std::stop_token stop) { Execute(stop); })
 {
 }
@@ -25,6 +25,6 @@ void TsetBill::Execute(std::stop_token stop)
 {
     while (SleepUnlessStopped(stop, kPollInterval)) {
         if (submissionRequest.exchange(false))
-            dataModule.saveDataP_asyc(dataModule.CDSsetbill, QStringLiteral("888802"));
+            dataModule.saveDataP_asyc(dataModule.CDSsetbill, QStringLiteral("888802"), takeSent);
     }
 }

@@ -24,8 +24,6 @@
 
 namespace {
 
-LoginHooks hooks;
-
 const QString kUser = QStringLiteral("user");
 const QString kNormal = QStringLiteral("nomal");
 constexpr int kLoginPicture = 1;
@@ -56,11 +54,6 @@ QComboBox *makeList(QWidget *parent, const char *name, const QStringList &items,
 }
 
 }  // namespace
-
-void SetLoginHooks(LoginHooks newHooks)
-{
-    hooks = std::move(newHooks);
-}
 
 TfrmLogin::TfrmLogin(TDM &dataModule, const QString &folder, QWidget *parent)
     : TfrmParent(parent)
@@ -228,8 +221,7 @@ void TfrmLogin::setMNlogin(bool simulate)
             throw std::runtime_error(("cannot read " + path).toStdString());
         SysInfo = record;
         SysInfoPath = path;
-        if (hooks.sysInfoChanged)
-            hooks.sysInfoChanged();
+        emit sysInfoChanged();
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TfrmLogin.setMNlogin") + QString::fromUtf8(error.what()));
     }
@@ -274,8 +266,7 @@ void TfrmLogin::loginEnded(bool ok, const QString &message, const QByteArray &ac
         return;
     }
     SessionAlive = 1;
-    if (hooks.loggedIn)
-        hooks.loggedIn(account);
+    emit loggedIn(account);
     accept();
 }
 
@@ -301,8 +292,7 @@ void TfrmLogin::cbbLGChange(int index)
     Language->SetLanguage(index);
     Language->CacheTexts();
     ApplyLanguage(*this);
-    if (hooks.languageChanged)
-        hooks.languageChanged();
+    emit languageChanged();
 }
 
 void TfrmLogin::OnAccountRegistered()
@@ -331,13 +321,16 @@ void TfrmLogin::FormClose()
         zorIni->WriteInteger(kUser, QStringLiteral("LG"), cbbLG->currentIndex());
     }
     stopLoginThread();
-    if (SessionAlive && hooks.closedLoggedIn)
-        hooks.closedLoggedIn();
+    if (SessionAlive)
+        emit closedLoggedIn();
 }
 
-void RegisterLoginForm(TDM &dm, const QString &installDir)
+void RegisterLoginForm(TDM &dm, const QString &installDir, std::function<void(TfrmLogin &)> connectWindow)
 {
-    TMiddle::instance().RegisterForm(FormName::Login, FormEntry{[&dm, installDir](const QVariant &) -> QDialog * {
-        return new TfrmLogin(dm, installDir);
+    TMiddle::instance().RegisterForm(FormName::Login, FormEntry{[&dm, installDir, connectWindow](const QVariant &) -> QDialog * {
+        auto *window = new TfrmLogin(dm, installDir);
+        if (connectWindow)
+            connectWindow(*window);
+        return window;
     }, {}, false});
 }

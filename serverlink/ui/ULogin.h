@@ -19,20 +19,6 @@ class QLineEdit;
 class QPushButton;
 class TDM;
 
-// What the main window does for the login. Every hook runs on the GUI thread.
-struct LoginHooks {
-    // After a successful login, with the account record the login thread read ("100215"):
-    // enable the actions and run the post-login initialisation.
-    std::function<void(const QByteArray &account)> loggedIn;
-    // The login window closed with the session alive: create the feed, show the products.
-    std::function<void()> closedLoggedIn;
-    // Another system information record was loaded: refresh the title and the line number.
-    std::function<void()> sysInfoChanged;
-    // The language changed: translate the main window too.
-    std::function<void()> languageChanged;
-};
-void SetLoginHooks(LoginHooks hooks);
-
 class TfrmLogin : public TfrmParent {
     Q_OBJECT
 
@@ -51,6 +37,18 @@ public:
     // Whether the login thread is at work (the buttons are disabled meanwhile).
     bool LoggingIn() const { return bool(loginThread) && !loginFinished; }
 
+signals:
+    // After a successful login, with the account record the login thread read ("100215"): the
+    // main window enables its actions and runs its post-login initialisation.
+    void loggedIn(const QByteArray &account);
+    // The window closed with the session alive: the feed starts, the products show.
+    void closedLoggedIn();
+    // Another system information record was loaded: the title and the line number change.
+    void sysInfoChanged();
+    // The language changed: the other windows translate too.
+    void languageChanged();
+
+public:
     QLabel *img1;
     QComboBox *cbbType;
     QLineEdit *edtCustID;
@@ -95,4 +93,5 @@ private:
 };
 
 // Registers the login window under FormName::Login; `dm` outlives the registry's use of it.
-void RegisterLoginForm(TDM &dm, const QString &installDir);
+// `connectWindow` connects the signals of each new login window.
+void RegisterLoginForm(TDM &dm, const QString &installDir, std::function<void(TfrmLogin &)> connectWindow = {});

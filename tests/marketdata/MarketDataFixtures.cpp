@@ -117,10 +117,16 @@ LoggedInSandbox::LoggedInSandbox(const QDateTime &clock)
     const TDM::LoginOutcome outcome = dataModule->login(demo::kRealUser, demo::kPassword, false, [](const QString &) {});
     loggedIn = outcome.ok;
     loginMessage = outcome.message;
-    DM = dataModule.get();
 }
 
-LoggedInSandbox::~LoggedInSandbox()
+TgetHisdata::HistoryFetch LoggedInSandbox::historyFetch() const
 {
-    DM = nullptr;
+    return [dm = dataModule.get()](const QString &symbol, qint64 start, qint64 end) {
+        return dm->getHistickData_Th(symbol, start, end);
+    };
+}
+
+FeedServices LoggedInSandbox::feedServices() const
+{
+    return {[dm = dataModule.get()] { dm->SyncServerTime(); }, historyFetch(), [dm = dataModule.get()] { dm->ShowPendingBroadcasts(); }};
 }

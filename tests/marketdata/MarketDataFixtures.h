@@ -4,6 +4,7 @@
 
 #include "tests/sandbox/RunningSandbox.h"
 #include "marketdata/TickDispatcher.h"
+#include "marketdata/UAcceptTick.h"
 #include "serverlink/UDM.h"
 
 #include <QList>
@@ -58,11 +59,14 @@ private:
 double SandboxPrice(RunningSandbox &sandbox, const QString &feedSymbol, qint64 second);
 QString SandboxPriceText(RunningSandbox &sandbox, const QString &feedSymbol, qint64 second);
 
-// A sandbox server with the real account logged in over HTTP, the data module published as DM.
+// A sandbox server with the real account logged in over HTTP.
 class LoggedInSandbox {
 public:
     explicit LoggedInSandbox(const QDateTime &clock = RunningSandbox::wednesdayMorning());
-    ~LoggedInSandbox();
+
+    // What a feed asks of this session's data module: the clock, the tick history, the broadcasts.
+    FeedServices feedServices() const;
+    TgetHisdata::HistoryFetch historyFetch() const;
 
     RunningSandbox sandbox;
     std::unique_ptr<TDM> dataModule = std::make_unique<TDM>();

@@ -52,7 +52,7 @@ TEST_F(HistoryLoader, AddsTheTicksOfTheCurrentHourAndMakesTheListDrawable)
     const int eurusd = store.FindListByName(QStringLiteral("欧元美元"));
     ASSERT_GE(eurusd, 0);
     SetServerTime(morning());
-    TgetHisdata loader(store, 10ms);
+    TgetHisdata loader(store, session.historyFetch(), 10ms);
     EXPECT_FALSE(loader.Request(store.TickListCount()));
     EXPECT_FALSE(loader.Request(-1));
     ASSERT_TRUE(loader.Request(eurusd));
@@ -75,7 +75,7 @@ TEST_F(HistoryLoader, AddsTheTicksOfTheCurrentHourAndMakesTheListDrawable)
 TEST_F(HistoryLoader, ARequestTheServerCannotAnswerStillMakesTheListDrawable)
 {
     store.CreateTempTickTSL(ProductTable({{7, "无此商品", "NOSUCH", "2", "0"}}));
-    TgetHisdata loader(store, 10ms);
+    TgetHisdata loader(store, session.historyFetch(), 10ms);
     ASSERT_TRUE(loader.Request(0));
     ASSERT_TRUE(WaitUntil([&] { return !loader.Requested(); }));
     EXPECT_TRUE(store.TickList(0)->CanCanvas);

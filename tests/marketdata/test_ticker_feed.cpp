@@ -37,7 +37,7 @@ protected:
 
     std::unique_ptr<TAcceptTick> startFeed(const TickerEndpoint &to, TickDispatcher *charts, const FeedTimings &timings = kQuickPasses)
     {
-        return std::make_unique<TAcceptTick>(to, session.dataModule->CDSProduct, charts, timings);
+        return std::make_unique<TAcceptTick>(to, session.dataModule->CDSProduct, charts, session.feedServices(), timings);
     }
 
     // Silences the server and waits until the last of its ticks has arrived.

@@ -38,13 +38,11 @@ protected:
         Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
         PointSysInfoAt(sandbox, 0);
         SessionAlive = 0;
-        SetLoginHooks({[this](const QByteArray &account) { accounts.append(account); }, {}, {}, {}});
     }
     void TearDown() override
     {
         window.reset();
         dm.reset();
-        SetLoginHooks({});
         delete Language;
         Language = nullptr;
     }
@@ -52,6 +50,7 @@ protected:
     TfrmLogin &open()
     {
         window = std::make_unique<TfrmLogin>(*dm, installation.binDir());
+        QObject::connect(window.get(), &TfrmLogin::loggedIn, [this](const QByteArray &account) { accounts.append(account); });
         window->show();
         return *window;
     }

@@ -11,7 +11,7 @@
 #include "marketdata/UAcceptTick.h"
 #include "serverlink/UDM.h"
 #include "serverlink/ui/ULogin.h"
-#include "trading/ui/UMain.h"
+#include "tests/trading/TerminalFixture.h"
 #include "shell/ui/UMiddle.h"
 #include "trading/ui/UOrderBill.h"
 #include "charts/ui/UCanvas.h"
@@ -43,29 +43,27 @@ namespace {
 
 class ProgramStart : public testing::Test {
 protected:
-    void SetUp() override
+    // The installation the terminal starts from: the sandbox's record with a title, the language
+    // pack and no confirmation of accepted orders.
+    QString prepareInstallation()
     {
         PointSysInfoAt(sandbox, 0);
         TSysInfoRecord record = SysInfo;
         fixtures::setText(record.windowTitle, QStringLiteral("演示终端"));
         installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
-        ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg"))));
+        QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg")));
         installation.write(QStringLiteral("Custom.ini"), "[dzdialog]\nsetbill=0\n");
-        window = std::make_unique<TfrmMain>(installation.binDir());
-        ASSERT_TRUE(window->ready());
-        DM = &dm;
-        window->ConnectDataModule(dm);
-        RegisterLoginForm(dm, installation.binDir());
+        return installation.binDir();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(installation.file(QStringLiteral("LGpack.lg"))));
+        ASSERT_TRUE(terminal.start.ready());
+        RegisterLoginForm(dm, installation.binDir(), [this](TfrmLogin &login) { ConnectLoginWindow(login, *window); });
+        RegisterOrderBillForm(*window, desk);
         window->show();
     }
-    void TearDown() override
-    {
-        dm.logout();
-        window.reset();
-        DM = nullptr;
-        SetLoginHooks({});
-        SysInfo = TSysInfoRecord{};
-    }
+    void TearDown() override { SysInfo = TSysInfoRecord{}; }
 
     // Runs the login dialog as the program does, with `act` done on it once it is open.
     void runLogin(const std::function<void(TfrmLogin &)> &act)
@@ -126,15 +124,17 @@ protected:
 
     TempInstallation installation;
     RunningSandbox sandbox;
-    TDM dm;
-    std::unique_ptr<TfrmMain> window;
+    Terminal terminal{prepareInstallation()};
+    TDM &dm = terminal.dm;
+    TradingDesk &desk = terminal.desk;
+    TfrmMain *const window = terminal.window.get();
 };
 
 TEST_F(ProgramStart, ACancelledLoginLeavesTheMainWindowWithItsReloginAction)
 {
     runLogin([](TfrmLogin &login) { login.btnCancel->click(); });
     EXPECT_EQ(SessionAlive, 0);
-    EXPECT_EQ(window->Feed(), nullptr);
+    EXPECT_EQ(desk.Feed(), nullptr);
     EXPECT_TRUE(window->actRelogin->isVisible());
     EXPECT_TRUE(window->actRelogin->isEnabled());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("演示终端"));
@@ -147,8 +147,8 @@ TEST_F(ProgramStart, ALoginShowsTheUserInTheCaptionAndHidesRelogin)
     EXPECT_FALSE(window->actRelogin->isVisible());
     EXPECT_DOUBLE_EQ(dm.AccountBalance, 50000);
     EXPECT_EQ(dm.CDSUersInfo.RecordCount(), 1);
-    ASSERT_NE(window->Feed(), nullptr) << "the feed starts once the login window has closed";
-    EXPECT_EQ(window->Feed()->Store().TickListCount(), 5) << "a tick list per product";
+    ASSERT_NE(desk.Feed(), nullptr) << "the feed starts once the login window has closed";
+    EXPECT_EQ(desk.Feed()->Store().TickListCount(), 5) << "a tick list per product";
 }
 
 TEST_F(ProgramStart, ALoginReadiesTheActionsPeriodsLimitsAndProducts)
@@ -163,11 +163,11 @@ TEST_F(ProgramStart, ALoginReadiesTheActionsPeriodsLimitsAndProducts)
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1) << "the K-line page once the login window closed";
 
-    EXPECT_EQ(window->Limits.MaxOpenOrders, 10);
-    EXPECT_DOUBLE_EQ(window->Limits.MaxOrderAmount, 5000);
-    EXPECT_DOUBLE_EQ(window->Limits.MaxOpenAmount, 20000);
-    EXPECT_DOUBLE_EQ(window->Limits.MinOrderAmount, 10);
-    EXPECT_DOUBLE_EQ(window->Limits.DefaultOrderAmount, 100);
+    EXPECT_EQ(desk.Limits().MaxOpenOrders, 10);
+    EXPECT_DOUBLE_EQ(desk.Limits().MaxOrderAmount, 5000);
+    EXPECT_DOUBLE_EQ(desk.Limits().MaxOpenAmount, 20000);
+    EXPECT_DOUBLE_EQ(desk.Limits().MinOrderAmount, 10);
+    EXPECT_DOUBLE_EQ(desk.Limits().DefaultOrderAmount, 100);
 
     ClientDataSet saved;
     saved.LoadFromFile(installation.file(QStringLiteral("system.dat")));
@@ -184,9 +184,9 @@ TEST_F(ProgramStart, ALoginReadiesTheActionsPeriodsLimitsAndProducts)
     EXPECT_EQ(items.size(), 5) << items.join(u' ').toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("mniCN60=") + items.last().section(u'=', 1))) << items.join(u' ').toStdString();
 
-    ASSERT_NE(window->getTable(), nullptr);
-    EXPECT_EQ(window->getTable()->aProducts().size(), 5);
-    EXPECT_EQ(window->FeedSymbolOf(1), QStringLiteral("XAUUSD"));
+    ASSERT_NE(desk.getTable(), nullptr);
+    EXPECT_EQ(desk.getTable()->aProducts().size(), 5);
+    EXPECT_EQ(desk.FeedSymbolOf(1), QStringLiteral("XAUUSD"));
     EXPECT_EQ(window->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
     EXPECT_EQ(window->DTPEndT->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
 }
@@ -205,7 +205,7 @@ TEST_F(ProgramStart, WithoutOpenOrdersTheGridsShowProductsAndOneEmptyOrderRow)
     }
     EXPECT_EQ(window->ADVColGBill->rowCount(), 1);
     EXPECT_EQ(cell(*window->ADVColGBill, 0, 1), QString());
-    EXPECT_EQ(window->OpenOrderCount, 0);
+    EXPECT_EQ(desk.OpenOrderCount(), 0);
     EXPECT_EQ(window->ADVColGHisBill->rowCount(), 1);
 }
 
@@ -224,8 +224,8 @@ TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
     EXPECT_EQ(cell(*window->ADVColGProduct, 0, 3), QStringLiteral("2"));
     EXPECT_EQ(cell(*window->ADVColGProduct, 0, 4), QStringLiteral("150.5"));
     EXPECT_EQ(cell(*window->ADVColGProduct, 1, 3), QStringLiteral("0"));
-    EXPECT_EQ(window->OpenOrderCount, 2);
-    EXPECT_DOUBLE_EQ(window->OpenOrderAmount, 150.5);
+    EXPECT_EQ(desk.OpenOrderCount(), 2);
+    EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 150.5);
 }
 
 TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)
@@ -266,7 +266,7 @@ TEST_F(ProgramStart, LivePricesReachTheGridsAndTheAccountSummary)
     addOrders({{30, 0}}, false);
     window->actAcountRefrush->trigger();
     EXPECT_TRUE(WaitUntil([&] { return orders.rowCount() == 2; })) << "the refresh reloads with no order due";
-    EXPECT_EQ(window->OpenOrderCount, 2);
+    EXPECT_EQ(desk.OpenOrderCount(), 2);
 }
 
 TEST_F(ProgramStart, ADoubleClickOnAProductsChartCellDrawsItsLiveLineOnceItsHistoryIsIn)
@@ -284,7 +284,6 @@ TEST_F(ProgramStart, ADoubleClickOnAProductsChartCellDrawsItsLiveLineOnceItsHist
 
 TEST_F(ProgramStart, AnOrderPlacedInTheOrderWindowReachesTheOpenOrders)
 {
-    RegisterOrderBillForm(*window, dm);
     logInAsRealUser();
     window->ADVColGProduct->setCurrentCell(1, 1);
     placeOrder([](TfrmOrderBill &order) {
@@ -310,7 +309,6 @@ TEST_F(ProgramStart, AnOrderPlacedInTheOrderWindowReachesTheOpenOrders)
 
 TEST_F(ProgramStart, TheOrderWindowRefusesAmountsOutsideTheLimitsAndTheBalance)
 {
-    RegisterOrderBillForm(*window, dm);
     logInAsRealUser();
     placeOrder([this](TfrmOrderBill &order) {
         order.edtAmount->setText(QStringLiteral("60000"));

@@ -3,10 +3,11 @@
 #include "tests/support/SysInfoFixtures.h"
 #include "tests/support/TempInstallation.h"
 #include "shell/ULanguage.h"
-#include "trading/ui/UMain.h"
+#include "shell/ui/Skin.h"
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
 #include "tests/support/TestPaths.h"
+#include "tests/trading/TerminalFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,8 +47,9 @@ TEST_F(MainWindowTest, TakesCaptionIconAndPictureFromTheInstallation)
                                                          fixtures::section("jpeg", fixtures::pictureFile("JPEG", {60, 40}, Qt::green)) +
                                                          fixtures::section("Bitmap", fixtures::pictureFile("BMP", mainPicture, Qt::blue))));
 
-    TfrmMain window(installation.binDir());
-    ASSERT_TRUE(window.ready());
+    Terminal terminal(installation.binDir());
+    ASSERT_TRUE(terminal.start.ready());
+    const TfrmMain &window = *terminal.window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("环球交易终端"));
     EXPECT_EQ(SysInfoPath, installation.file(QStringLiteral("sysinfo.qv")));
     ASSERT_EQ(SysInfoImages.size(), 3);
@@ -64,8 +66,9 @@ TEST_F(MainWindowTest, WithoutTheSystemInformationFileTheUserIsToldAndTheProgram
         shown = box->text();
         box->accept();
     });
-    TfrmMain window(installation.binDir());
-    EXPECT_FALSE(window.ready());
+    Terminal terminal(installation.binDir());
+    EXPECT_FALSE(terminal.start.ready());
+    EXPECT_EQ(terminal.window, nullptr) << "no window without the installation";
     EXPECT_EQ(shown, QStringLiteral("The  ") + installation.file(QStringLiteral("sysinfo.qv")) +
                          QStringLiteral(" file is not found, the program cannot be started."));
 }
@@ -76,9 +79,9 @@ TEST_F(MainWindowTest, ADamagedCaptionIsLoggedAndTheWindowStillOpens)
     std::memcpy(record.windowTitle, "4G5Z", 4);
     installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
 
-    TfrmMain window(installation.binDir());
-    EXPECT_TRUE(window.ready());
-    EXPECT_TRUE(window.windowTitle().isEmpty());
+    Terminal terminal(installation.binDir());
+    EXPECT_TRUE(terminal.start.ready());
+    EXPECT_TRUE(terminal.window->windowTitle().isEmpty());
     EXPECT_TRUE(todaysLog().contains(QStringLiteral(" Log: TfrmMain.FormCreate"))) << todaysLog().toStdString();
 }
 
@@ -88,9 +91,9 @@ TEST_F(MainWindowTest, ATruncatedFileLeavesTheRecordEmpty)
     fixtures::setText(record.windowTitle, QStringLiteral("cut short"));
     installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record).left(2000));
 
-    TfrmMain window(installation.binDir());
-    EXPECT_TRUE(window.ready());
-    EXPECT_TRUE(window.windowTitle().isEmpty());
+    Terminal terminal(installation.binDir());
+    EXPECT_TRUE(terminal.start.ready());
+    EXPECT_TRUE(terminal.window->windowTitle().isEmpty());
     EXPECT_TRUE(todaysLog().contains(QStringLiteral("TfrmMain.FormCreate: damaged file"))) << todaysLog().toStdString();
 }
 
@@ -100,8 +103,9 @@ TEST_F(MainWindowTest, DarkSkinComesFromTheOperatorsSettings)
     for (const auto &[content, dark] : {std::pair{"[nomal]\nskins=1\n", true}, std::pair{"[nomal]\nskins=2\n", false},
                                         std::pair{"", false}}) {
         installation.write(QStringLiteral("Custom.ini"), content);
-        TfrmMain window(installation.binDir());
-        EXPECT_EQ(window.darkSkin(), dark) << content;
+        Terminal terminal(installation.binDir());
+        EXPECT_EQ(terminal.window->darkSkin(), dark) << content;
+        EXPECT_EQ(DarkSkin(), dark) << content;
     }
 }
 
@@ -111,7 +115,7 @@ TEST_F(MainWindowTest, SpeaksTheLanguageTheUserChoseAndDropsItWhenClosed)
     ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg"))));
     installation.write(QStringLiteral("zor.ini"), "[user]\nLG=2\n");
     {
-        TfrmMain window(installation.binDir());
+        Terminal terminal(installation.binDir());
         ASSERT_NE(Language, nullptr);
         EXPECT_EQ(Language->languageIndex(), TLanguage::English);
         EXPECT_EQ(LanguageText(1111), "Notice");
@@ -125,7 +129,8 @@ TEST_F(MainWindowTest, EveryCaptionComesInTheChosenLanguage)
     installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
     ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg"))));
     installation.write(QStringLiteral("zor.ini"), "[user]\nLG=2\n");
-    TfrmMain window(installation.binDir());
+    Terminal terminal(installation.binDir());
+    TfrmMain &window = *terminal.window;
     SetTag(window, kUntranslatedTag);
     ApplyLanguage(window);
 

@@ -4,18 +4,14 @@
 #include "shell/ui/MessageBoxes.h"
 #include "shell/RunLog.h"
 #include "shell/ui/Skin.h"
-#include "marketdata/UAcceptTick.h"
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UCanvasTick.h"
-#include "marketdata/UgetHisdata.h"
-#include "trading/UsetBill.h"
 #include "serverlink/UDM.h"
-#include "trading/UFixAdv.h"
 #include "shell/ULanguage.h"
-#include "serverlink/ui/ULogin.h"
 #include "shell/ui/UMiddle.h"
 #include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/TradingDesk.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,10 +91,12 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
 
 }  // namespace
 
-TfrmMain::TfrmMain(const QString &installDir)
-    : zorSettings(QDir(installDir).filePath(QStringLiteral("zor.ini")))
-    , customSettings(QDir(installDir).filePath(QStringLiteral("Custom.ini")))
+TfrmMain::TfrmMain(TradingDesk &tradingDesk, IniFile &zorIni, const IniFile &customIni, const QString &installDir)
+    : desk(tradingDesk)
+    , zorSettings(zorIni)
+    , customSettings(customIni)
     , installFolder(installDir)
+    , ColorScheme(customIni.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0))
 {
     setObjectName(QStringLiteral("frmMain"));
     resize(1024, 700);
@@ -108,31 +106,14 @@ TfrmMain::TfrmMain(const QString &installDir)
     buildLayout();
     buildStatusBar();
     setupGrids();
-    OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
-    LoadInstallation(installDir);
-    if (!installationFound)
-        return;
-    readCustomSettings();
+    ShowSysInfo();
     applyColourScheme();
-    const int languageIndex = zorSettings.ReadInteger(kUserSection, QStringLiteral("LG"), 0);
-    Language = new TLanguage(languageIndex, QDir(installDir).filePath(QStringLiteral("LGpack.lg")));
+    connectDataModule();
 }
 
 TfrmMain::~TfrmMain()
 {
     ReleaseWorkers();
-    delete Language;
-    Language = nullptr;
-    SysInfoImages.clear();
-    CloseRunLog();
-}
-
-void TfrmMain::readCustomSettings()
-{
-    ColorScheme = customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0);
-    ShowOrderDialog = customSettings.ReadBool(QStringLiteral("dzdialog"), QStringLiteral("setbill"), true);
-    AmountInput = customSettings.ReadBool(QStringLiteral("nomal"), QStringLiteral("AmountInput"), true);
-    SetDarkSkin(ColorScheme == 1);
 }
 
 void TfrmMain::buildActions()
@@ -423,8 +404,6 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (layoutRestored)
         return;
     layoutRestored = true;
-    QuickAmounts = QuickAmountsFrom(customSettings.ReadString(QStringLiteral("nomal"), QStringLiteral("btnamount"),
-                                                              QStringLiteral("10,50,100,500,1000")));
     LivePeriod = 60;
     KLinePeriod = 5;
     menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background-color: rgb(171, 225, 237); }"));
@@ -475,7 +454,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         // Closing goes on: the layout is only a convenience.
     }
     stopLiveLine();
-    orderSubmission.reset();
+    desk.StopSubmission();
     event->accept();
 }
 
@@ -484,10 +463,9 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent *event)
     pmMain->popup(event->globalPos());
 }
 
-void TfrmMain::ConnectDataModule(TDM &dm)
+void TfrmMain::connectDataModule()
 {
-    dataModule = &dm;
-    dm.ShowOrderDialog = ShowOrderDialog;
+    TDM &dm = desk.DataModule();
     connect(&dm, &TDM::infoMessage, this, [](const QString &text) { ShowInfo(text); });
     connect(&dm, &TDM::errorMessage, this, [](const QString &text) { ShowError(text); });
     connect(&dm, &TDM::clockTicked, this, [this](const QDateTime &clock) {
@@ -498,38 +476,20 @@ void TfrmMain::ConnectDataModule(TDM &dm)
         QApplication::exit(0);
     });
     connect(&dm, &TDM::broadcastsArrived, this, &TfrmMain::WMBroadcast);
-    connect(&dm, &TDM::accountChanged, this, &TfrmMain::fixBilldata);
-    SetLoginHooks({[this](const QByteArray &account) { init(account); }, [this] { loginWindowClosed(); },
-                   [this] { ShowSysInfo(); }, [this] { ApplyLanguage(*this); }});
+    connect(&desk, &TradingDesk::openOrdersChanged, this, &TfrmMain::fixBilldata);
+    connect(&desk, &TradingDesk::pricesRefreshed, this, &TfrmMain::refreshGrids);
 }
 
 // After a successful login: the feed, once, from the products the login loaded.
 void TfrmMain::loginWindowClosed()
 {
-    try {
-        if (!feed) {
-            feed = std::make_unique<TAcceptTick>(TickerEndpoint::FromSysInfo(SysInfo), dataModule->CDStransInfo, nullptr);
-            startLiveRefresher();
-        }
-        if (dataModule->CDStransInfo.Active())
-            dataModule->CDStransInfo.First();
-    } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmLogin.FormClose ") + QString::fromUtf8(error.what()));
-    }
+    desk.StartFeed(SysInfo, nullptr);
     pgcntrlTicker->setCurrentIndex(1);
 }
 
 void TfrmMain::ReleaseWorkers()
 {
-    for (std::jthread *worker : {&accountReload, &tradeRecordQuery}) {
-        if (worker->joinable())
-            worker->join();
-    }
-    orderSubmission.reset();
     stopLiveLine();
-    historyLoader.reset();
-    liveRefresher.reset();
-    feed.reset();
 }
 
 // Message 2027: broadcasts are waiting.
@@ -538,8 +498,9 @@ void TfrmMain::WMBroadcast()
     try {
         bool any = false;
         {
-            QMutexLocker locker(&dataModule->BroadcastLock());
-            any = dataModule->CDSmsg.Active() && !dataModule->CDSmsg.IsEmpty();
+            TDM &dm = desk.DataModule();
+            QMutexLocker locker(&dm.BroadcastLock());
+            any = dm.CDSmsg.Active() && !dm.CDSmsg.IsEmpty();
         }
         if (any)
             openForm(FormName::BroadCast);
@@ -562,20 +523,6 @@ QString TfrmMain::titleBase() const
 QString TfrmMain::serverLineLabel() const
 {
     return QString::number(SysInfo.superTcpServer.address[3]);
-}
-
-void TfrmMain::LoadInstallation(const QString &installDir)
-{
-    SysInfoPath = QDir(installDir).filePath(QStringLiteral("sysinfo.qv"));
-    TMiddle &middle = TMiddle::instance();
-    const SysInfoLoad loaded = middle.LoadSysInfo(SysInfo);
-    if (loaded == SysInfoLoad::Missing)
-        return;
-    installationFound = true;
-    if (loaded == SysInfoLoad::Unreadable)
-        WriteLog(QStringLiteral("TfrmMain.FormCreate: damaged file ") + SysInfoPath);
-    SysInfoImages = middle.LoadImages();
-    ShowSysInfo();
 }
 
 void TfrmMain::ShowSysInfo()

@@ -5,15 +5,12 @@
 #include "trading/LiveResult.h"
 #include "trading/OrderRules.h"
 #include "shell/RunLog.h"
-#include "marketdata/ServerClock.h"
 #include "shell/TextFormat.h"
-#include "marketdata/UAcceptTick.h"
 #include "serverlink/UDM.h"
-#include "trading/UFixAdv.h"
 #include "shell/ULanguage.h"
 #include "serverlink/USession.h"
-#include "marketdata/UgetHisdata.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/TradingDesk.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -114,7 +111,7 @@ QString money(double value)
 // The price direction in red or green, and the chart mark of each product.
 class ProductGridDelegate : public QStyledItemDelegate {
 public:
-    ProductGridDelegate(QObject *parent, const TDM *const *dataModule)
+    ProductGridDelegate(QObject *parent, const TDM &dataModule)
         : QStyledItemDelegate(parent)
         , m_dataModule(dataModule)
     {
@@ -122,7 +119,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool products = *m_dataModule && (*m_dataModule)->CDSProduct.Active();
+        const bool products = m_dataModule.CDSProduct.Active();
         const QString text = index.data().toString();
         if (!products || index.column() != 0 || text.isEmpty())
             return QStyledItemDelegate::paint(painter, option, index);
@@ -136,7 +133,7 @@ public:
     }
 
 private:
-    const TDM *const *m_dataModule;
+    const TDM &m_dataModule;
 };
 
 // An order's live result in bold: red above 0, orange at 0, light blue below.
@@ -168,7 +165,7 @@ void TfrmMain::setupGrids()
     setColumns(*ADVColGProduct, kProductColumns);
     setColumns(*ADVColGBill, kOpenOrderColumns);
     setColumns(*ADVColGHisBill, kTradeRecordColumns);
-    ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, &dataModule));
+    ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, desk.DataModule()));
     ADVColGBill->setItemDelegate(new OpenOrderDelegate(ADVColGBill));
     for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill})
         keepOneRow(*grid);
@@ -178,16 +175,17 @@ void TfrmMain::setupGrids()
 
 void TfrmMain::fillProductGrid()
 {
-    if (!CDSproduct.Active() || CDSproduct.IsEmpty())
+    ClientDataSet &products = desk.Products();
+    if (!products.Active() || products.IsEmpty())
         return;
     try {
-        CDSproduct.SetIndexFieldNames(QStringLiteral("ord"));
+        products.SetIndexFieldNames(QStringLiteral("ord"));
         ADVColGProduct->setRowCount(0);
-        for (CDSproduct.First(); !CDSproduct.Eof(); CDSproduct.Next()) {
+        for (products.First(); !products.Eof(); products.Next()) {
             const int row = ADVColGProduct->rowCount();
             ADVColGProduct->insertRow(row);
-            setCell(*ADVColGProduct, row, kProductColumns, 1, CDSproduct.FieldByName(QStringLiteral("SNAME")).AsString());
-            setCell(*ADVColGProduct, row, kProductColumns, 2, CDSproduct.FieldByName(QStringLiteral("RATE")).AsString() + u'%');
+            setCell(*ADVColGProduct, row, kProductColumns, 1, products.FieldByName(QStringLiteral("SNAME")).AsString());
+            setCell(*ADVColGProduct, row, kProductColumns, 2, products.FieldByName(QStringLiteral("RATE")).AsString() + u'%');
             setCell(*ADVColGProduct, row, kProductColumns, 5, QStringLiteral("0"));
         }
     } catch (const std::exception &error) {
@@ -198,24 +196,19 @@ void TfrmMain::fillProductGrid()
 
 void TfrmMain::fixBilldata()
 {
-    ClientDataSet &bills = dataModule->CDSBill;
+    ClientDataSet &bills = desk.DataModule().CDSBill;
     if (!bills.Active())
         return;
     QMutexLocker locker(&gridLock);
     fillOpenOrders(bills);
-    addUpProducts(bills);
-    publishCloseTimes();
+    showProductTotals();
 }
 
 void TfrmMain::fillOpenOrders(ClientDataSet &bills)
 {
     try {
-        OpenOrderCount = bills.RecordCount();
-        OpenOrderAmount = 0;
         ADVColGBill->setRowCount(0);
         for (bills.First(); !bills.Eof(); bills.Next()) {
-            const double amount = bills.FieldByName(QStringLiteral("amount")).AsFloat();
-            OpenOrderAmount += amount;
             const int row = ADVColGBill->rowCount();
             ADVColGBill->insertRow(row);
             const QString cells[] = {
@@ -224,7 +217,7 @@ void TfrmMain::fillOpenOrders(ClientDataSet &bills)
                 bills.FieldByName(QStringLiteral("SymbolName")).AsString(),
                 bills.FieldByName(QStringLiteral("FrameData")).AsString() + LanguageText(1016),
                 bills.FieldByName(QStringLiteral("itypeName")).AsString(),
-                money(amount),
+                money(bills.FieldByName(QStringLiteral("amount")).AsFloat()),
                 bills.FieldByName(QStringLiteral("MTMPL")).AsString(),
                 QString(),
                 bills.FieldByName(QStringLiteral("openprice")).AsString(),
@@ -241,32 +234,17 @@ void TfrmMain::fillOpenOrders(ClientDataSet &bills)
     keepOneRow(*ADVColGBill);
 }
 
-// The open orders and their amounts per product row.
-void TfrmMain::addUpProducts(ClientDataSet &bills)
+// The desk's open orders and their amounts on each product's row.
+void TfrmMain::showProductTotals()
 {
     constexpr int nameColumn = 1;
     constexpr int countColumn = 3;
     constexpr int amountColumn = 4;
-    try {
-        for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
-            setCell(*ADVColGProduct, row, kProductColumns, countColumn, QStringLiteral("0"));
-            setCell(*ADVColGProduct, row, kProductColumns, amountColumn, QStringLiteral("0"));
-        }
-        for (bills.First(); !bills.Eof(); bills.Next()) {
-            const QString product = bills.FieldByName(QStringLiteral("SymbolName")).AsString();
-            const double amount = bills.FieldByName(QStringLiteral("amount")).AsFloat();
-            for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
-                if (cellText(*ADVColGProduct, row, nameColumn) != product)
-                    continue;
-                const int count = cellText(*ADVColGProduct, row, countColumn).toInt() + 1;
-                const double sum = cellText(*ADVColGProduct, row, amountColumn).toDouble() + amount;
-                setCell(*ADVColGProduct, row, kProductColumns, countColumn, QString::number(count));
-                setCell(*ADVColGProduct, row, kProductColumns, amountColumn,
-                        ShortestDecimal(sum));
-            }
-        }
-    } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + textOf(error));
+    const QHash<QString, OrderTotals> &totals = desk.OpenOrdersByProduct();
+    for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
+        const OrderTotals product = totals.value(cellText(*ADVColGProduct, row, nameColumn));
+        setCell(*ADVColGProduct, row, kProductColumns, countColumn, QString::number(product.count));
+        setCell(*ADVColGProduct, row, kProductColumns, amountColumn, ShortestDecimal(product.amount));
     }
 }
 
@@ -275,31 +253,18 @@ void TfrmMain::queryTradeRecords()
 {
     DTPStartD->setTime(DTPStartT->time());
     DTPEndD->setTime(DTPEndT->time());
-    const QDateTime start = DTPStartD->dateTime();
-    const QDateTime end = DTPEndD->dateTime();
-    const QString direction = cbbstype->currentData().toString();
-    if (tradeRecordQuery.joinable())
-        tradeRecordQuery.join();
     btnQuery->setEnabled(false);
-    tradeRecordQuery = std::jthread([this, start, end, direction] {
-        ClientDataSet records;
-        records.SetName(CDShisbilll.Name());
-        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = start;
-        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = end;
-        if (direction != u"2")
-            records.Params().CreateParam(FieldType::Integer, QStringLiteral("Itype")).value = direction.toInt();
-        dataModule->getData(records, QStringLiteral("888Q01"));
-        QMetaObject::invokeMethod(this, [this, table = records.Active() ? records.Data() : QByteArray()] {
-            btnQuery->setEnabled(true);
-            try {
-                if (!table.isEmpty())
-                    CDShisbilll.SetData(table);
-            } catch (const std::exception &) {
-                return;
-            }
-            fixhisBilldata();
-        });
-    });
+    desk.QueryTradeRecords(DTPStartD->dateTime(), DTPEndD->dateTime(), cbbstype->currentData().toString(),
+                           [this](const QByteArray &table) {
+                               btnQuery->setEnabled(true);
+                               try {
+                                   if (!table.isEmpty())
+                                       CDShisbilll.SetData(table);
+                               } catch (const std::exception &) {
+                                   return;
+                               }
+                               fixhisBilldata();
+                           });
 }
 
 void TfrmMain::fixhisBilldata()
@@ -342,55 +307,6 @@ void TfrmMain::fixhisBilldata()
         WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + textOf(error));
     }
     keepOneRow(*ADVColGHisBill);
-}
-
-// The refresher's passes and reloads come to this thread; it stops before the window goes.
-void TfrmMain::startLiveRefresher()
-{
-    TFixAdv::Hooks hooks;
-    hooks.refresh = [this](const QHash<QString, QString> &prices) {
-        QMetaObject::invokeMethod(this, [this, prices] { refreshGrids(prices); });
-    };
-    hooks.reloaded = [this](const QByteArray &openOrders, const QByteArray &account) {
-        QMetaObject::invokeMethod(this, [this, openOrders, account] { takeReload(openOrders, account); });
-    };
-    liveRefresher = std::make_unique<TFixAdv>(*dataModule, feed->Store(), std::move(hooks),
-                                              [] { return ServerClockSeconds(); });
-    historyLoader = std::make_unique<TgetHisdata>(feed->Store());
-    publishCloseTimes();
-}
-
-void TfrmMain::takeReload(const QByteArray &openOrders, const QByteArray &account)
-{
-    try {
-        dataModule->CDSBill.SetData(openOrders);
-        ClientDataSet &users = dataModule->CDSUersInfo;
-        users.SetData(account);
-        if (users.Active() && users.RecordCount() == 1) {
-            dataModule->AccountBalance = users.FieldByName(QStringLiteral("balance")).AsFloat();
-            dataModule->BonusBalance = users.FieldByName(QStringLiteral("zsbalance")).AsFloat();
-        }
-    } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TFixAdv.getBillData") + textOf(error));
-    }
-    fixBilldata();
-}
-
-void TfrmMain::publishCloseTimes()
-{
-    if (!liveRefresher)
-        return;
-    QList<qint64> closeTimes;
-    ClientDataSet &bills = dataModule->CDSBill;
-    try {
-        if (bills.Active()) {
-            for (bills.First(); !bills.Eof(); bills.Next())
-                closeTimes << ServerClockSeconds(bills.FieldByName(QStringLiteral("Dtclose")).AsDateTime());
-        }
-    } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TFixAdv.setDogetData") + textOf(error));
-    }
-    liveRefresher->SetCloseTimes(closeTimes);
 }
 
 void TfrmMain::refreshGrids(const QHash<QString, QString> &pricesByName)
@@ -437,8 +353,9 @@ void TfrmMain::refreshOpenOrders(const QHash<QString, QString> &pricesByName)
             setCell(*ADVColGBill, row, kOpenOrderColumns, Result, result);
             total += result.toDouble();
         }
-        StatusPaneMsg->setText(FormatText(LanguageText(2026), {LoginUserID, AccountName, double(dataModule->AccountBalance),
-                                                               double(dataModule->BonusBalance), total}));
+        const TDM &dm = desk.DataModule();
+        StatusPaneMsg->setText(FormatText(LanguageText(2026), {LoginUserID, desk.AccountName(), double(dm.AccountBalance),
+                                                               double(dm.BonusBalance), total}));
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TFixAdv.Execute frmMain.ADVColGBill ") + textOf(error));
     }

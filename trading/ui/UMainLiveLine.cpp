@@ -12,6 +12,7 @@
 #include "shell/ULanguage.h"
 #include "marketdata/UgetHisdata.h"
 #include "marketdata/UhashSL.h"
+#include "trading/TradingDesk.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -36,7 +37,7 @@ void showSheet(QWidget &shown)
 
 void TfrmMain::productDoubleClicked(int row, int column)
 {
-    ClientDataSet &tradingInfo = dataModule->CDStransInfo;
+    ClientDataSet &tradingInfo = desk.DataModule().CDStransInfo;
     if (tradingInfo.Active())
         tradingInfo.SetRecNo(row + 1);
     if (column != kChartColumn || pgcntrlTicker->currentIndex() != 0)
@@ -46,7 +47,8 @@ void TfrmMain::productDoubleClicked(int row, int column)
 
 void TfrmMain::openLiveLine(int row)
 {
-    if (!feed || !historyLoader || historyLoader->Requested() || row < 0)
+    TAcceptTick *const feed = desk.Feed();
+    if (!feed || feed->History().Requested() || row < 0)
         return;
     try {
         tmrCanvas->stop();
@@ -62,7 +64,7 @@ void TfrmMain::openLiveLine(int row)
         stopLiveLine();
         if (!list->CanCanvas) {
             tmrCanvas->start();
-            historyLoader->Request(liveLineList);
+            feed->History().Request(liveLineList);
             showWaitingText();
             return;
         }
@@ -87,7 +89,7 @@ void TfrmMain::stopLiveLine()
 void TfrmMain::tmrCanvasTimer()
 {
     try {
-        const ThashSL *list = feed ? feed->Store().TickList(liveLineList) : nullptr;
+        const ThashSL *list = desk.Store() ? desk.Store()->TickList(liveLineList) : nullptr;
         if (list && list->CanCanvas) {
             tmrCanvas->stop();
             openLiveLine(liveLineRow);

@@ -6,11 +6,10 @@
 #include "shell/RunLog.h"
 #include "shell/ULanguage.h"
 #include "serverlink/UDM.h"
-#include "trading/UFixAdv.h"
-#include "trading/UsetBill.h"
 #include "shell/ui/UMiddle.h"
 #include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/TradingDesk.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -27,7 +26,6 @@
 
 namespace {
 
-const QString kSavedParameters = QStringLiteral("system.dat");
 constexpr int kLivePeriodLimit = 60;  // minutes; longer periods have no live line item
 
 QString textOf(const std::exception &error)
@@ -35,70 +33,15 @@ QString textOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-bool holdsOneRecord(const ClientDataSet &dataSet)
-{
-    return dataSet.Active() && dataSet.RecordCount() == 1;
-}
-
 }  // namespace
 
 void TfrmMain::init(const QByteArray &account)
 {
     setLoggedInActionsEnabled(true);
-    reloadAccount(account);
-    loadTradingParameters();
+    desk.StartSession(account);
     initUmain();
     fillProductGrid();
     addLivePeriodItems();
-    initThread();
-}
-
-void TfrmMain::reloadAccount(const QByteArray &account)
-{
-    try {
-        ClientDataSet &users = dataModule->CDSUersInfo;
-        dataModule->AccountBalance = 0;
-        dataModule->BonusBalance = 0;
-        users.SetData(account);
-        if (users.Active() && !users.IsEmpty()) {
-            CustID = users.FieldByName(QStringLiteral("Custid")).AsInteger();
-            AccountName = users.FieldByName(QStringLiteral("sname")).AsString();
-            LoginUserID = users.FieldByName(QStringLiteral("userid")).AsString();
-            if (!users.FieldByName(QStringLiteral("balance")).IsNull()) {
-                dataModule->AccountBalance = users.FieldByName(QStringLiteral("balance")).AsFloat();
-                dataModule->BonusBalance = users.FieldByName(QStringLiteral("zsbalance")).AsFloat();
-            }
-        }
-    } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("DM.getData(CDSUersInfo, 100215); //刷新账户信息") + textOf(error));
-    }
-}
-
-// The login loaded the parameters; a copy without their names is kept in "system.dat" for the
-// times the server cannot give them.
-void TfrmMain::loadTradingParameters()
-{
-    Limits = {};
-    try {
-        ClientDataSet &parameters = dataModule->CDSsysconf;
-        const QString saved = QDir(installFolder).filePath(kSavedParameters);
-        if (parameters.Active() && !parameters.IsEmpty()) {
-            ClientDataSet copy;
-            copy.SetData(parameters.Data());
-            for (copy.First(); !copy.Eof(); copy.Next()) {
-                copy.Edit();
-                copy.FieldByName(QStringLiteral("PName")).SetValue(QString());
-                copy.Post();
-            }
-            copy.MergeChangeLog();
-            copy.SaveToFile(saved);
-        } else if (QFileInfo::exists(saved)) {
-            parameters.LoadFromFile(saved);
-        }
-        Limits = TradingParameters::From(parameters);
-    } catch (const std::exception &) {
-        // No parameters: no limits and no default amount.
-    }
 }
 
 void TfrmMain::initUmain()
@@ -106,19 +49,8 @@ void TfrmMain::initUmain()
     try {
         for (QPushButton *button : periodButtons)
             button->setEnabled(true);
-        if (!dataModule->ProductSnapshot.isEmpty()) {
-            CDSproduct.SetData(dataModule->ProductSnapshot);
-            CDSproduct.SetIndexFieldNames(QStringLiteral("ord"));
-        }
-        if (!products) {
-            try {
-                products = ProductTable::From(CDSproduct);
-            } catch (const std::exception &error) {
-                WriteLog(QStringLiteral(" TfrmMain.getTable ") + textOf(error));
-            }
-        }
         actRelogin->setVisible(false);
-        setWindowTitle(titleBase() + QLatin1Char(':') + LoginUserID + QLatin1Char('(') + AccountName + QLatin1Char(')'));
+        setWindowTitle(titleBase() + QLatin1Char(':') + LoginUserID + QLatin1Char('(') + desk.AccountName() + QLatin1Char(')'));
         rzglyphsts1->setText(LanguageText(1017) + serverLineLabel());
         rzglyphsts1->show();
         const QDate today = QDate::currentDate();
@@ -137,7 +69,7 @@ void TfrmMain::addLivePeriodItems()
     qDeleteAll(livePeriodItems);
     livePeriodItems.clear();
     try {
-        ClientDataSet &periods = dataModule->CDSFreamDate;
+        ClientDataSet &periods = desk.DataModule().CDSFreamDate;
         if (!periods.Active())
             return;
         int index = 0;
@@ -162,73 +94,28 @@ void TfrmMain::addLivePeriodItems()
     }
 }
 
-void TfrmMain::initThread()
-{
-    try {
-        dataModule->StartReConnect();
-        if (!orderSubmission)
-            orderSubmission = std::make_unique<TsetBill>(*dataModule);
-    } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmMain.initThread setBillBut(True)") + textOf(error));
-    }
-}
-
-QString TfrmMain::GetCbbTimeFreamText(int minutes) const
-{
-    return PeriodCloseText(minutes, ServerTime());
-}
-
-bool TfrmMain::CheckTradingTime() const
-{
-    const std::optional<QString> refusal = TradingTimeRefusal(ServerTime());
-    if (refusal)
-        ShowWarning(*refusal);
-    return !refusal;
-}
-
 // The refresh itself belongs to the live grid refresher; the action only asks for it.
 void TfrmMain::refreshAccount()
 {
     actAcountRefrush->setEnabled(false);
-    if (liveRefresher)
-        liveRefresher->RequestReload();
+    desk.RequestReload();
     actAcountRefrush->setEnabled(true);
 }
 
-// A new order needs the account's balances: reloaded first (off this thread) when the account
-// dataset does not hold exactly one record.
+// A new order needs the account's balances: the desk reloads them first when it must.
 void TfrmMain::NewBill()
 {
-    if (holdsOneRecord(dataModule->CDSUersInfo))
-        return openOrderWindow();
-    if (accountReload.joinable())
-        accountReload.join();
-    dataModule->AccountBalance = 0;
-    dataModule->BonusBalance = 0;
     actNewBill->setEnabled(false);
-    accountReload = std::jthread([this] {
-        QByteArray account;
-        for (int attempt = 0; attempt < 2 && account.isEmpty(); ++attempt)
-            account = dataModule->LoadAccount();
-        QMetaObject::invokeMethod(this, [this, account] {
-            actNewBill->setEnabled(true);
-            try {
-                dataModule->CDSUersInfo.SetData(account);
-            } catch (const std::exception &) {
-                return;
-            }
-            if (holdsOneRecord(dataModule->CDSUersInfo))
-                openOrderWindow();
-        });
+    desk.WithAccount([this](bool ready) {
+        actNewBill->setEnabled(true);
+        if (ready)
+            openOrderWindow();
     });
 }
 
 void TfrmMain::openOrderWindow()
 {
     try {
-        ClientDataSet &users = dataModule->CDSUersInfo;
-        dataModule->AccountBalance = users.FieldByName(QStringLiteral("balance")).AsFloat();
-        dataModule->BonusBalance = users.FieldByName(QStringLiteral("zsbalance")).AsFloat();
         TMiddle::instance().ShowFormWith(FormName::OrderBill, chosenProduct());
     } catch (const std::exception &) {
         // The user may try again.
@@ -238,16 +125,11 @@ void TfrmMain::openOrderWindow()
 // The product of the product grid's current row, else the first product.
 int TfrmMain::chosenProduct()
 {
-    if (!CDSproduct.Active() || CDSproduct.IsEmpty())
+    ClientDataSet &products = desk.Products();
+    if (!products.Active() || products.IsEmpty())
         return 0;
-    CDSproduct.SetRecNo(std::max(ADVColGProduct->currentRow(), 0) + 1);
-    return CDSproduct.FieldByName(QStringLiteral("symbol")).AsInteger();
-}
-
-void TfrmMain::RequestSubmission()
-{
-    if (orderSubmission)
-        orderSubmission->RequestSubmission();
+    products.SetRecNo(std::max(ADVColGProduct->currentRow(), 0) + 1);
+    return products.FieldByName(QStringLiteral("symbol")).AsInteger();
 }
 
 void TfrmMain::setKLinePeriod(int minutes)

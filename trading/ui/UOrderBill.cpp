@@ -7,9 +7,8 @@
 #include "shell/ULanguage.h"
 #include "trading/ui/UMain.h"
 #include "shell/ui/UMiddle.h"
-#include "serverlink/USession.h"
-#include "trading/UsetBill.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/TradingDesk.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -59,10 +58,11 @@ QLabel *caption(const char *name, const QString &text, QWidget *parent)
 
 }  // namespace
 
-TfrmOrderBill::TfrmOrderBill(TfrmMain &main, TDM &dm, int product, QWidget *parent)
+TfrmOrderBill::TfrmOrderBill(TradingDesk &tradingDesk, int product, const QWidget &grid, QWidget *parent)
     : TfrmParent(parent)
-    , mainWindow(main)
-    , dataModule(dm)
+    , desk(tradingDesk)
+    , dataModule(tradingDesk.DataModule())
+    , productGrid(grid)
 {
     setObjectName(QStringLiteral("frmoderbill"));
     SetTag(*this, kUntranslatedTag);
@@ -150,20 +150,19 @@ void TfrmOrderBill::fillLists(int product)
                                       periods.FieldByName(QStringLiteral("FrameData")).AsInteger());
         }
     }
-    cbbTimeFream->setCurrentIndex(std::min(mainWindow.LastPeriodIndex, cbbTimeFream->count() - 1));
+    cbbTimeFream->setCurrentIndex(std::min(desk.LastPeriodIndex, cbbTimeFream->count() - 1));
     cbbTimeFream->setMaxVisibleItems(std::max(cbbTimeFream->count(), 1));
 }
 
 void TfrmOrderBill::FormShow()
 {
     TfrmParent::FormShow();
-    edtAmount->setReadOnly(!mainWindow.AmountInput);
-    const QWidget &grid = *mainWindow.ADVColGProduct;
-    move(grid.mapToGlobal(QPoint(grid.width(), 110)));
+    edtAmount->setReadOnly(!desk.Settings().AmountInput);
+    move(productGrid.mapToGlobal(QPoint(productGrid.width(), 110)));
     for (int i = 0; i < quickButtons.size(); ++i) {
-        const QString amount = mainWindow.QuickAmounts.value(i);
+        const QString amount = desk.Settings().QuickAmounts.value(i);
         quickButtons[i]->setText(amount);
-        quickButtons[i]->setEnabled(QuickAmountOffered(amount, mainWindow.Limits.MaxOrderAmount));
+        quickButtons[i]->setEnabled(QuickAmountOffered(amount, desk.Limits().MaxOrderAmount));
     }
     btn0->setEnabled(true);
     edtAmount->setEnabled(true);
@@ -182,7 +181,7 @@ void TfrmOrderBill::showAccount()
     amountLimit = known ? available() : 0;
     if (!known)
         return;
-    const double defaultAmount = mainWindow.Limits.DefaultOrderAmount;
+    const double defaultAmount = desk.Limits().DefaultOrderAmount;
     edtAmount->setText(ShortestDecimal(defaultAmount >= amountLimit ? 0 : defaultAmount));
 }
 
@@ -234,32 +233,34 @@ void TfrmOrderBill::showPeriodsWithCloseTimes(bool withCloseTimes)
 {
     for (int i = 0; i < cbbTimeFream->count(); ++i) {
         const int minutes = cbbTimeFream->itemData(i).toInt();
-        cbbTimeFream->setItemText(i, withCloseTimes ? mainWindow.GetCbbTimeFreamText(minutes)
+        cbbTimeFream->setItemText(i, withCloseTimes ? desk.GetCbbTimeFreamText(minutes)
                                                     : QString::number(minutes) + LanguageText(1016));
     }
     if (!withCloseTimes)
-        mainWindow.LastPeriodIndex = std::max(cbbTimeFream->currentIndex(), 0);
+        desk.LastPeriodIndex = std::max(cbbTimeFream->currentIndex(), 0);
 }
 
 bool TfrmOrderBill::PlaceOrder(int direction)
 {
     try {
-        if (!dataModule.CDSsetbill.Active()) {
+        if (!desk.OrderTableReady()) {
             ShowError(LanguageText(1005) + QStringLiteral(" Error code 1002"));
             return false;
         }
-        if (const std::optional<OrderRefusal> refusal =
-                CheckOrder(edtAmount->text(), cbbTimeFream->currentText(), mainWindow.Limits,
-                           {mainWindow.OpenOrderCount, mainWindow.OpenOrderAmount})) {
+        if (const std::optional<OrderRefusal> refusal = desk.Check(edtAmount->text(), cbbTimeFream->currentText())) {
             if (refusal->amount)
                 edtAmount->setText(ShortestDecimal(*refusal->amount));
             if (!refusal->warning.isEmpty())
                 ShowWarning(refusal->warning);
             return false;
         }
-        if (!mainWindow.CheckTradingTime() || !appendOrder(direction))
+        if (const std::optional<QString> refusal = desk.TradingTimeRefusal()) {
+            ShowWarning(*refusal);
             return false;
-        mainWindow.RequestSubmission();
+        }
+        if (!desk.submit({cbbSymbol->currentData().toInt(), cbbTimeFream->currentData().toInt(), direction,
+                          edtAmount->text().trimmed().toDouble()}))
+            return false;
         accept();
         return true;
     } catch (const std::exception &) {
@@ -267,32 +268,9 @@ bool TfrmOrderBill::PlaceOrder(int direction)
     }
 }
 
-bool TfrmOrderBill::appendOrder(int direction)
+void RegisterOrderBillForm(TfrmMain &mainWindow, TradingDesk &desk)
 {
-    const int product = cbbSymbol->currentData().toInt();
-    const QVariantList values = {
-        int(CustID), 0, product, cbbTimeFream->currentData().toInt(), direction, edtAmount->text().trimmed().toDouble(),
-        0.0, ServerTime(), 0.0, mainWindow.FeedSymbolOf(product), QStringLiteral("checksum"),
-    };
-    static const char *const kFields[] = {"custid", "Billid", "symbol", "FrameData", "itype", "amount",
-                                          "openprice", "dtopen", "closeprice", "Dsymbol", "checksum"};
-    QMutexLocker locker(&dataModule.SetBillLock());
-    ClientDataSet &orders = dataModule.CDSsetbill;
-    orders.Append();
-    try {
-        for (int i = 0; i < values.size(); ++i)
-            orders.FieldByName(QString::fromLatin1(kFields[i])).SetValue(values[i]);
-        orders.Post();
-    } catch (const std::exception &) {
-        orders.Cancel();
-        throw;
-    }
-    return true;
-}
-
-void RegisterOrderBillForm(TfrmMain &mainWindow, TDM &dm)
-{
-    TMiddle::instance().RegisterForm(FormName::OrderBill, FormEntry{[&mainWindow, &dm](const QVariant &data) -> QDialog * {
-        return new TfrmOrderBill(mainWindow, dm, data.toInt(), &mainWindow);
+    TMiddle::instance().RegisterForm(FormName::OrderBill, FormEntry{[&mainWindow, &desk](const QVariant &data) -> QDialog * {
+        return new TfrmOrderBill(desk, data.toInt(), *mainWindow.ADVColGProduct, &mainWindow);
     }, {}, false});
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The order window ("下订单"): a product, a period, an amount and a direction. It checks the order
-// against the account and the trading limits, appends it to the data module's order dataset and
-// asks the submission thread to send it, then closes.
+// against the account and the trading desk's limits, hands it to the desk to submit, then closes.
 
 #include "shell/ui/UParent.h"
 
@@ -13,13 +12,14 @@ class QLineEdit;
 class QPushButton;
 class TDM;
 class TfrmMain;
+class TradingDesk;
 
 class TfrmOrderBill : public TfrmParent {
     Q_OBJECT
 
 public:
-    // `product`: the product number chosen at the start.
-    TfrmOrderBill(TfrmMain &mainWindow, TDM &dm, int product, QWidget *parent = nullptr);
+    // `product`: the product number chosen at the start. The window opens beside `productGrid`.
+    TfrmOrderBill(TradingDesk &desk, int product, const QWidget &productGrid, QWidget *parent = nullptr);
 
     // Places the order in `direction` (1 buy up, 0 buy down); false when it was refused.
     bool PlaceOrder(int direction);
@@ -48,13 +48,13 @@ private:
     void quickButtonClicked(const QPushButton &button);
     void showPeriodsWithCloseTimes(bool withCloseTimes);
     double available() const;
-    bool appendOrder(int direction);
 
-    TfrmMain &mainWindow;
+    TradingDesk &desk;
     TDM &dataModule;
+    const QWidget &productGrid;
     double amountLimit = 0;
     bool correctingAmount = false;
 };
 
-// Registers "frmoderbill": opened with a product number.
-void RegisterOrderBillForm(TfrmMain &mainWindow, TDM &dm);
+// Registers "frmoderbill": opened with a product number, over the main window.
+void RegisterOrderBillForm(TfrmMain &mainWindow, TradingDesk &desk);

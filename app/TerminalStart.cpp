@@ -1,0 +1,55 @@
+#include "app/TerminalStart.h"
+
+#include "serverlink/ui/ULogin.h"
+#include "shell/Installation.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/Skin.h"
+#include "shell/ui/UMiddle.h"
+#include "shell/ui/WindowLanguage.h"
+#include "trading/ui/UMain.h"
+
+#include <QDir>
+
+TerminalStart::TerminalStart(const QString &installDir)
+    : installFolder(installDir)
+    , zorSettings(QDir(installDir).filePath(QStringLiteral("zor.ini")))
+    , customSettings(QDir(installDir).filePath(QStringLiteral("Custom.ini")))
+{
+    OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
+    loadInstallation();
+    if (!installationFound)
+        return;
+    SetDarkSkin(customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0) == 1);
+    const int languageIndex = zorSettings.ReadInteger(QStringLiteral("user"), QStringLiteral("LG"), 0);
+    Language = new TLanguage(languageIndex, QDir(installDir).filePath(QStringLiteral("LGpack.lg")));
+}
+
+TerminalStart::~TerminalStart()
+{
+    delete Language;
+    Language = nullptr;
+    SysInfoImages.clear();
+    CloseRunLog();
+}
+
+void TerminalStart::loadInstallation()
+{
+    SysInfoPath = QDir(installFolder).filePath(QStringLiteral("sysinfo.qv"));
+    TMiddle &middle = TMiddle::instance();
+    const SysInfoLoad loaded = middle.LoadSysInfo(SysInfo);
+    if (loaded == SysInfoLoad::Missing)
+        return;
+    installationFound = true;
+    if (loaded == SysInfoLoad::Unreadable)
+        WriteLog(QStringLiteral("TfrmMain.FormCreate: damaged file ") + SysInfoPath);
+    SysInfoImages = middle.LoadImages();
+}
+
+void ConnectLoginWindow(TfrmLogin &login, TfrmMain &mainWindow)
+{
+    QObject::connect(&login, &TfrmLogin::loggedIn, &mainWindow, &TfrmMain::init);
+    QObject::connect(&login, &TfrmLogin::closedLoggedIn, &mainWindow, &TfrmMain::loginWindowClosed);
+    QObject::connect(&login, &TfrmLogin::sysInfoChanged, &mainWindow, &TfrmMain::ShowSysInfo);
+    QObject::connect(&login, &TfrmLogin::languageChanged, &mainWindow, [&mainWindow] { ApplyLanguage(mainWindow); });
+}

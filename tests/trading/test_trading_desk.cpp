@@ -1,0 +1,158 @@
+// The trading desk without a window, logged in to the sandbox server: every submitted order
+// hears its own answer, the open-order totals follow the accepted ones, and refusals, the desk's
+// own and the server's, reach the order that was refused.
+
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
+#include "shell/ULanguage.h"
+#include "tests/support/TestPaths.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TempInstallation.h"
+#include "trading/TradingDesk.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int kGold = 1;    // 黄金, XAUUSD
+constexpr int kSilver = 2;  // 白银, XAGUSD
+
+class TradingDeskCore : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
+        ASSERT_TRUE(Language->loaded());
+        PointSysInfoAt(sandbox, 0);
+        LoginUserID = demo::kRealUser;
+        const TDM::LoginOutcome outcome = dm.login(demo::kRealUser, demo::kPassword, false, [](const QString &) {});
+        ASSERT_TRUE(outcome.ok) << qPrintable(outcome.message);
+        QObject::connect(&desk, &TradingDesk::openOrdersChanged, [this] { ++totalsChanged; });
+        desk.StartSession(dm.LoadAccount());
+    }
+    void TearDown() override
+    {
+        desk.StopWorkers();
+        dm.logout();
+        delete Language;
+        Language = nullptr;
+    }
+
+    // Submits `order`; its answer once it came.
+    std::optional<OrderAnswer> answerTo(const NewOrder &order)
+    {
+        std::optional<OrderAnswer> answer;
+        desk.submit(order, [&answer](const OrderAnswer &heard) { answer = heard; });
+        WaitUntil([&] { return answer.has_value(); });
+        return answer;
+    }
+
+    OrderTotals openOrdersOf(const QString &product) const { return desk.OpenOrdersByProduct().value(product); }
+
+    RunningSandbox sandbox;
+    TempInstallation installation;
+    TDM dm;
+    TradingDesk desk{dm, DeskSettings{}, installation.binDir()};
+    int totalsChanged = 0;
+};
+
+TEST_F(TradingDeskCore, EachOrderHearsItsOwnAnswerAndTheOpenOrderTotalsFollow)
+{
+    ASSERT_EQ(desk.OpenOrderCount(), 0);
+    ASSERT_TRUE(desk.OrderTableReady());
+
+    const std::optional<OrderAnswer> first = answerTo({kGold, 5, 1, 100});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->accepted) << qPrintable(first->message);
+    EXPECT_EQ(desk.OpenOrderCount(), 1) << "the open orders are reloaded before the answer is told";
+    EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 100);
+
+    const std::optional<OrderAnswer> second = answerTo({kSilver, 5, 0, 50});
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->accepted) << qPrintable(second->message);
+    EXPECT_EQ(desk.OpenOrderCount(), 2);
+    EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 150);
+    EXPECT_EQ(openOrdersOf(QStringLiteral("黄金")).count, 1);
+    EXPECT_DOUBLE_EQ(openOrdersOf(QStringLiteral("白银")).amount, 50);
+    EXPECT_DOUBLE_EQ(dm.AccountBalance, 49850);
+    EXPECT_EQ(totalsChanged, 2);
+    EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0) << "the order dataset is back to its template";
+}
+
+TEST_F(TradingDeskCore, OrdersSubmittedTogetherTravelInOneSendAndEachHearsItsAnswer)
+{
+    std::optional<OrderAnswer> gold;
+    std::optional<OrderAnswer> silver;
+    EXPECT_TRUE(desk.submit({kGold, 5, 1, 30}, [&gold](const OrderAnswer &heard) { gold = heard; }));
+    EXPECT_TRUE(desk.submit({kSilver, 15, 1, 40}, [&silver](const OrderAnswer &heard) { silver = heard; }));
+    ASSERT_TRUE(WaitUntil([&] { return gold && silver; }));
+    EXPECT_TRUE(gold->accepted) << qPrintable(gold->message);
+    EXPECT_TRUE(silver->accepted) << qPrintable(silver->message);
+    EXPECT_EQ(desk.OpenOrderCount(), 2);
+    EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 70);
+    EXPECT_EQ(totalsChanged, 1) << "one send, one reload";
+}
+
+TEST_F(TradingDeskCore, AnOrderTheServerRefusesHearsTheServersReason)
+{
+    const std::optional<OrderAnswer> answer = answerTo({99, 5, 1, 100});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->accepted);
+    EXPECT_TRUE(answer->message.contains(QStringLiteral("交易商品不存在"))) << qPrintable(answer->message);
+    EXPECT_EQ(desk.OpenOrderCount(), 0);
+    EXPECT_EQ(totalsChanged, 0) << "nothing reloaded";
+}
+
+TEST_F(TradingDeskCore, OrdersOutsideTheLimitsOrTheTradingHoursAreRefusedWithoutBeingSent)
+{
+    ASSERT_DOUBLE_EQ(desk.Limits().MaxOrderAmount, 5000);
+    ASSERT_DOUBLE_EQ(desk.Limits().MinOrderAmount, 10);
+    const QDateTime wednesday = ServerTime();
+    struct Case {
+        const char *what;
+        NewOrder order;
+        QDateTime serverTime;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"above the largest amount", {kGold, 5, 1, 6000}, wednesday, LanguageText(1010) + QStringLiteral("5000")},
+        {"below the smallest amount", {kGold, 5, 1, 5}, wednesday, LanguageText(1011) + QStringLiteral("10")},
+        {"no period", {kGold, 0, 1, 100}, wednesday, LanguageText(1009)},
+        {"a Sunday", {kGold, 5, 1, 100}, QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC),
+         QStringLiteral("非交易日，不允许交易")},
+        {"Saturday 04:00", {kGold, 5, 1, 100}, QDateTime(QDate(2026, 12, 19), QTime(4, 0), Qt::UTC),
+         QStringLiteral("非交易时间，不允许交易")},
+    };
+    for (const Case &refused : cases) {
+        SetServerTime(refused.serverTime);
+        std::optional<OrderAnswer> answer;
+        EXPECT_FALSE(desk.submit(refused.order, [&answer](const OrderAnswer &heard) { answer = heard; })) << refused.what;
+        ASSERT_TRUE(answer.has_value()) << refused.what << ": refused at once";
+        EXPECT_FALSE(answer->accepted) << refused.what;
+        EXPECT_EQ(answer->message, refused.refusal) << refused.what;
+    }
+    EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0) << "nothing appended";
+    EXPECT_EQ(desk.OpenOrderCount(), 0);
+}
+
+TEST_F(TradingDeskCore, TheOpenOrderTotalsLimitTheNextOrder)
+{
+    ASSERT_DOUBLE_EQ(desk.Limits().MaxOpenAmount, 20000);
+    int accepted = 0;
+    for (int i = 0; i < 4; ++i)
+        desk.submit({kGold, 5, 1, 4000}, [&accepted](const OrderAnswer &heard) { accepted += heard.accepted; });
+    ASSERT_TRUE(WaitUntil([&] { return accepted == 4; })) << accepted;
+    EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 16000);
+
+    EXPECT_FALSE(desk.Check(QStringLiteral("4000"), QStringLiteral("5")).has_value()) << "20000 open is the limit itself";
+    const std::optional<OrderRefusal> above = desk.Check(QStringLiteral("4001"), QStringLiteral("5"));
+    ASSERT_TRUE(above.has_value());
+    EXPECT_TRUE(above->warning.startsWith(LanguageText(1012))) << qPrintable(above->warning);
+}
+
+}  // namespace

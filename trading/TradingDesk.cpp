@@ -1,0 +1,412 @@
+#include "trading/TradingDesk.h"
+
+#include "marketdata/ServerClock.h"
+#include "marketdata/UAcceptTick.h"
+#include "serverlink/USession.h"
+#include "shell/IniFile.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
+#include "trading/UFixAdv.h"
+#include "trading/UsetBill.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+const QString kSavedParameters = QStringLiteral("system.dat");
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+bool holdsOneRecord(const ClientDataSet &dataSet)
+{
+    return dataSet.Active() && dataSet.RecordCount() == 1;
+}
+
+}  // namespace
+
+DeskSettings DeskSettings::From(const IniFile &custom)
+{
+    DeskSettings settings;
+    settings.ShowOrderDialog = custom.ReadBool(QStringLiteral("dzdialog"), QStringLiteral("setbill"), true);
+    settings.AmountInput = custom.ReadBool(QStringLiteral("nomal"), QStringLiteral("AmountInput"), true);
+    settings.QuickAmounts = QuickAmountsFrom(
+        custom.ReadString(QStringLiteral("nomal"), QStringLiteral("btnamount"), QStringLiteral("10,50,100,500,1000")));
+    return settings;
+}
+
+TradingDesk::TradingDesk(TDM &dm, const DeskSettings &deskSettings, const QString &folder)
+    : dataModule(dm)
+    , settings(deskSettings)
+    , installFolder(folder)
+{
+    dm.ShowOrderDialog = settings.ShowOrderDialog;
+    connect(&dm, &TDM::accountChanged, this, [this] {
+        addUpOpenOrders();
+        emit openOrdersChanged();
+    });
+}
+
+TradingDesk::~TradingDesk()
+{
+    StopWorkers();
+}
+
+// ---------------------------------------------------------------- session
+
+void TradingDesk::StartSession(const QByteArray &account)
+{
+    reloadAccount(account);
+    loadTradingParameters();
+    loadProducts();
+    addUpOpenOrders();
+    try {
+        dataModule.StartReConnect();
+        if (!orderSubmission)
+            orderSubmission = std::make_unique<TsetBill>(dataModule, [this] { return takeSent(); });
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmMain.initThread setBillBut(True)") + textOf(error));
+    }
+}
+
+void TradingDesk::reloadAccount(const QByteArray &account)
+{
+    try {
+        ClientDataSet &users = dataModule.CDSUersInfo;
+        dataModule.AccountBalance = 0;
+        dataModule.BonusBalance = 0;
+        users.SetData(account);
+        if (users.Active() && !users.IsEmpty()) {
+            CustID = users.FieldByName(QStringLiteral("Custid")).AsInteger();
+            accountName = users.FieldByName(QStringLiteral("sname")).AsString();
+            LoginUserID = users.FieldByName(QStringLiteral("userid")).AsString();
+            if (!users.FieldByName(QStringLiteral("balance")).IsNull())
+                takeBalances();
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("DM.getData(CDSUersInfo, 100215); //刷新账户信息") + textOf(error));
+    }
+}
+
+// The login loaded the parameters; a copy without their names is kept in "system.dat" for the
+// times the server cannot give them.
+void TradingDesk::loadTradingParameters()
+{
+    limits = {};
+    try {
+        ClientDataSet &parameters = dataModule.CDSsysconf;
+        const QString saved = QDir(installFolder).filePath(kSavedParameters);
+        if (parameters.Active() && !parameters.IsEmpty()) {
+            ClientDataSet copy;
+            copy.SetData(parameters.Data());
+            for (copy.First(); !copy.Eof(); copy.Next()) {
+                copy.Edit();
+                copy.FieldByName(QStringLiteral("PName")).SetValue(QString());
+                copy.Post();
+            }
+            copy.MergeChangeLog();
+            copy.SaveToFile(saved);
+        } else if (QFileInfo::exists(saved)) {
+            parameters.LoadFromFile(saved);
+        }
+        limits = TradingParameters::From(parameters);
+    } catch (const std::exception &) {
+        // No parameters: no limits and no default amount.
+    }
+}
+
+void TradingDesk::loadProducts()
+{
+    try {
+        if (!dataModule.ProductSnapshot.isEmpty()) {
+            CDSproduct.SetData(dataModule.ProductSnapshot);
+            CDSproduct.SetIndexFieldNames(QStringLiteral("ord"));
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmMain.initUmain") + textOf(error));
+    }
+    if (products)
+        return;
+    try {
+        products = ProductTable::From(CDSproduct);
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral(" TfrmMain.getTable ") + textOf(error));
+    }
+}
+
+// The totals the order window checks and the product grid shows, and the close times the
+// refresher watches.
+void TradingDesk::addUpOpenOrders()
+{
+    ClientDataSet &bills = dataModule.CDSBill;
+    if (!bills.Active())
+        return;
+    try {
+        openOrders = {bills.RecordCount(), 0};
+        openOrdersByProduct.clear();
+        for (bills.First(); !bills.Eof(); bills.Next()) {
+            const double amount = bills.FieldByName(QStringLiteral("amount")).AsFloat();
+            openOrders.amount += amount;
+            OrderTotals &product = openOrdersByProduct[bills.FieldByName(QStringLiteral("SymbolName")).AsString()];
+            ++product.count;
+            product.amount += amount;
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + textOf(error));
+    }
+    publishCloseTimes();
+}
+
+void TradingDesk::publishCloseTimes()
+{
+    if (!liveRefresher)
+        return;
+    QList<qint64> closeTimes;
+    ClientDataSet &bills = dataModule.CDSBill;
+    try {
+        if (bills.Active()) {
+            for (bills.First(); !bills.Eof(); bills.Next())
+                closeTimes << ServerClockSeconds(bills.FieldByName(QStringLiteral("Dtclose")).AsDateTime());
+        }
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TFixAdv.setDogetData") + textOf(error));
+    }
+    liveRefresher->SetCloseTimes(closeTimes);
+}
+
+void TradingDesk::takeBalances()
+{
+    ClientDataSet &users = dataModule.CDSUersInfo;
+    dataModule.AccountBalance = users.FieldByName(QStringLiteral("balance")).AsFloat();
+    dataModule.BonusBalance = users.FieldByName(QStringLiteral("zsbalance")).AsFloat();
+}
+
+// ---------------------------------------------------------------- workers
+
+void TradingDesk::StartFeed(const TSysInfoRecord &installation, TickDispatcher *charts)
+{
+    try {
+        if (!feed) {
+            FeedServices services;
+            services.syncServerClock = [&dm = dataModule] { dm.SyncServerTime(); };
+            services.fetchHistory = [&dm = dataModule](const QString &symbol, qint64 start, qint64 end) {
+                return dm.getHistickData_Th(symbol, start, end);
+            };
+            services.started = [&dm = dataModule] { dm.ShowPendingBroadcasts(); };
+            feed = std::make_unique<TAcceptTick>(TickerEndpoint::FromSysInfo(installation), dataModule.CDStransInfo,
+                                                 charts, std::move(services));
+            startRefresher();
+        }
+        if (dataModule.CDStransInfo.Active())
+            dataModule.CDStransInfo.First();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmLogin.FormClose ") + textOf(error));
+    }
+}
+
+// The refresher's passes and reloads come to this thread.
+void TradingDesk::startRefresher()
+{
+    TFixAdv::Hooks hooks;
+    hooks.refresh = [this](const QHash<QString, QString> &prices) {
+        QMetaObject::invokeMethod(this, [this, prices] { emit pricesRefreshed(prices); });
+    };
+    hooks.reloaded = [this](const QByteArray &bills, const QByteArray &account) {
+        QMetaObject::invokeMethod(this, [this, bills, account] { takeReload(bills, account); });
+    };
+    liveRefresher = std::make_unique<TFixAdv>(dataModule, feed->Store(), std::move(hooks),
+                                              [] { return ServerClockSeconds(); });
+    publishCloseTimes();
+}
+
+void TradingDesk::takeReload(const QByteArray &bills, const QByteArray &account)
+{
+    try {
+        dataModule.CDSBill.SetData(bills);
+        dataModule.CDSUersInfo.SetData(account);
+        if (holdsOneRecord(dataModule.CDSUersInfo))
+            takeBalances();
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TFixAdv.getBillData") + textOf(error));
+    }
+    addUpOpenOrders();
+    emit openOrdersChanged();
+}
+
+TickStore *TradingDesk::Store() const
+{
+    return feed ? &feed->Store() : nullptr;
+}
+
+void TradingDesk::StopSubmission()
+{
+    orderSubmission.reset();
+}
+
+void TradingDesk::joinQueries()
+{
+    for (std::jthread *query : {&accountReload, &tradeRecordQuery}) {
+        if (query->joinable())
+            query->join();
+    }
+}
+
+void TradingDesk::StopWorkers()
+{
+    joinQueries();
+    orderSubmission.reset();
+    liveRefresher.reset();
+    feed.reset();
+}
+
+// ---------------------------------------------------------------- rules
+
+std::optional<QString> TradingDesk::TradingTimeRefusal() const
+{
+    return ::TradingTimeRefusal(ServerTime());
+}
+
+QString TradingDesk::GetCbbTimeFreamText(int minutes) const
+{
+    return PeriodCloseText(minutes, ServerTime());
+}
+
+std::optional<OrderRefusal> TradingDesk::Check(const QString &amountText, const QString &periodText) const
+{
+    return CheckOrder(amountText, periodText, limits, {openOrders.count, openOrders.amount});
+}
+
+bool TradingDesk::OrderTableReady() const
+{
+    return dataModule.CDSsetbill.Active();
+}
+
+std::optional<QString> TradingDesk::refusalOf(const NewOrder &order) const
+{
+    if (!OrderTableReady())
+        return LanguageText(1005) + QStringLiteral(" Error code 1002");
+    const QString period = order.minutes > 0 ? QString::number(order.minutes) : QString();
+    if (const std::optional<OrderRefusal> refusal = Check(ShortestDecimal(order.amount), period))
+        return refusal->warning;
+    return TradingTimeRefusal();
+}
+
+// ---------------------------------------------------------------- requests
+
+bool TradingDesk::submit(const NewOrder &order, OrderAnswered answered)
+{
+    std::optional<QString> refusal = refusalOf(order);
+    try {
+        if (!refusal)
+            appendOrder(order, answered);
+    } catch (const std::exception &error) {
+        refusal = textOf(error);
+    }
+    if (refusal) {
+        if (answered)
+            answered({false, *refusal});
+        return false;
+    }
+    if (orderSubmission)
+        orderSubmission->RequestSubmission();
+    return true;
+}
+
+void TradingDesk::appendOrder(const NewOrder &order, OrderAnswered answered)
+{
+    const QVariantList values = {
+        int(CustID), 0, order.product, order.minutes, order.direction, order.amount,
+        0.0, ServerTime(), 0.0, FeedSymbolOf(order.product), QStringLiteral("checksum"),
+    };
+    static const char *const kFields[] = {"custid", "Billid", "symbol", "FrameData", "itype", "amount",
+                                          "openprice", "dtopen", "closeprice", "Dsymbol", "checksum"};
+    QMutexLocker locker(&dataModule.SetBillLock());
+    ClientDataSet &orders = dataModule.CDSsetbill;
+    orders.Append();
+    try {
+        for (int i = 0; i < values.size(); ++i)
+            orders.FieldByName(QString::fromLatin1(kFields[i])).SetValue(values[i]);
+        orders.Post();
+    } catch (const std::exception &) {
+        orders.Cancel();
+        throw;
+    }
+    appendedOrders << std::move(answered);
+}
+
+// Runs under SetBillLock() as the submission thread takes the appended orders: they travel
+// together, and each hears the answer of their send on this thread.
+TDM::SaveAnswered TradingDesk::takeSent()
+{
+    return [desk = QPointer<TradingDesk>(this), sent = std::exchange(appendedOrders, {})](const TDM::SaveAnswer &answer) {
+        if (!desk)
+            return;
+        QMetaObject::invokeMethod(desk, [sent, answer] {
+            for (const OrderAnswered &answered : sent) {
+                if (answered)
+                    answered({answer.accepted, answer.message});
+            }
+        });
+    };
+}
+
+void TradingDesk::RequestReload()
+{
+    if (liveRefresher)
+        liveRefresher->RequestReload();
+}
+
+void TradingDesk::WithAccount(std::function<void(bool ready)> done)
+{
+    const auto takeAccount = [this] {
+        if (!holdsOneRecord(dataModule.CDSUersInfo))
+            return false;
+        try {
+            takeBalances();
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    if (holdsOneRecord(dataModule.CDSUersInfo))
+        return done(takeAccount());
+    if (accountReload.joinable())
+        accountReload.join();
+    dataModule.AccountBalance = 0;
+    dataModule.BonusBalance = 0;
+    accountReload = std::jthread([this, done = std::move(done), takeAccount] {
+        QByteArray account;
+        for (int attempt = 0; attempt < 2 && account.isEmpty(); ++attempt)
+            account = dataModule.LoadAccount();
+        QMetaObject::invokeMethod(this, [this, done, account, takeAccount] {
+            try {
+                dataModule.CDSUersInfo.SetData(account);
+            } catch (const std::exception &) {
+                return done(false);
+            }
+            done(takeAccount());
+        });
+    });
+}
+
+void TradingDesk::QueryTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction,
+                                    std::function<void(const QByteArray &records)> done)
+{
+    if (tradeRecordQuery.joinable())
+        tradeRecordQuery.join();
+    tradeRecordQuery = std::jthread([this, start, end, direction, done = std::move(done)] {
+        ClientDataSet records;
+        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = start;
+        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = end;
+        if (direction != u"2")
+            records.Params().CreateParam(FieldType::Integer, QStringLiteral("Itype")).value = direction.toInt();
+        dataModule.getData(records, QStringLiteral("888Q01"));
+        QMetaObject::invokeMethod(this, [done, table = records.Active() ? records.Data() : QByteArray()] { done(table); });
+    });
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The trading desk without its windows. The windows show and ask; the desk holds what they show
+// (the desk's settings, the trading limits, the products, the open-order totals) and does what
+// they ask (check and submit an order, reload the account, query trade records), and it starts
+// and stops the workers: the ticker feed with its tick store, pruner and history loader, the live
+// grid refresher, the order submission thread and the data module's reconnect thread.
+//
+// Where things go:
+// - An order: the order window checks it (Check, TradingTimeRefusal) and hands it to submit().
+//   The desk appends it to the data module's order dataset and raises the request of the
+//   submission thread `TsetBill`, which every 500 ms sends what was appended meanwhile as one
+//   "888802" save (TDM::saveDataP_asyc) without waiting. The data module's answer timer
+//   (`tmrsetBill`) takes the server's answer; when it accepted, the open orders ("888801") and
+//   the balances ("888Q03") are reloaded, the desk adds up the open orders again
+//   (openOrdersChanged: the grids) and tells every order of that send its answer (the callback
+//   given to submit()). Refusals, the desk's own or the server's, reach the callback too.
+// - A tick: feed socket -> TickStore (tick lists, last prices). Once a second the live grid
+//   refresher `TFixAdv` hands the prices on (pricesRefreshed: the grids' prices and live
+//   results); when an open order reaches its close time, or the user asks (RequestReload), it
+//   reloads the open orders and the account (openOrdersChanged).
+// - The account: the record the login read (StartSession), then the reloads above and the
+//   server's settlement event (TDM::accountChanged), each ending in openOrdersChanged.
+//
+// Threads: the desk lives on the GUI thread and emits its signals and calls its callbacks there;
+// the workers hand their results over with queued calls.
+
+#include "dataset/ClientDataSet.h"
+#include "serverlink/UDM.h"
+#include "trading/OrderRules.h"
+#include "trading/ProductTable.h"
+#include "trading/TradingRules.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class IniFile;
+class TAcceptTick;
+class TFixAdv;
+class TickDispatcher;
+class TickStore;
+class TsetBill;
+struct TSysInfoRecord;
+
+// The operator's settings (Custom.ini) that the desk and its order window follow.
+struct DeskSettings {
+    bool ShowOrderDialog = true;  // [dzdialog] "setbill": tell the user when an order was accepted
+    bool AmountInput = true;      // [nomal] "AmountInput": false, the amount comes from the quick buttons only
+    QStringList QuickAmounts;     // [nomal] "btnamount": five amounts
+
+    static DeskSettings From(const IniFile &custom);
+};
+
+// An order as the order window chose it.
+struct NewOrder {
+    int product = 0;    // the product number ("symbol")
+    int minutes = 0;    // the period ("FrameData")
+    int direction = 0;  // 1 buy up, 0 buy down
+    double amount = 0;
+};
+
+// What became of one submitted order.
+struct OrderAnswer {
+    bool accepted = false;
+    QString message;  // why not: the desk's warning or the server's message
+};
+using OrderAnswered = std::function<void(const OrderAnswer &)>;
+
+// Open orders and their amounts together.
+struct OrderTotals {
+    int count = 0;
+    double amount = 0;
+};
+
+class TradingDesk : public QObject {
+    Q_OBJECT
+
+public:
+    // `installFolder` keeps "system.dat", the parameters of the last login.
+    TradingDesk(TDM &dm, const DeskSettings &settings, const QString &installFolder);
+    ~TradingDesk() override;
+
+    TDM &DataModule() const { return dataModule; }
+    const DeskSettings &Settings() const { return settings; }
+
+    // ---- after a login ----
+    // The desk's part of the start sequence, with the account record the login read: the
+    // account, the trading parameters, the products, the open-order totals, the reconnect and
+    // submission threads.
+    void StartSession(const QByteArray &account);
+    // The ticker feed with its history loader and the live grid refresher, once; `charts` (may
+    // be null) receives every tick and must outlive the desk's workers.
+    void StartFeed(const TSysInfoRecord &installation, TickDispatcher *charts);
+    // Stops the submission thread; the main window does so when it closes.
+    void StopSubmission();
+    // Stops every worker; the program does so before the data module goes.
+    void StopWorkers();
+
+    // ---- what the windows show ----
+    const TradingParameters &Limits() const { return limits; }
+    const QString &AccountName() const { return accountName; }
+    // The products: `CDSproduct`, a copy of the base load's products in the order "ord".
+    ClientDataSet &Products() { return CDSproduct; }
+    // The products table, built at the first session.
+    const ProductTable *getTable() const { return products ? &*products : nullptr; }
+    // The feed symbol of product number `symbol`; empty when there is none.
+    QString FeedSymbolOf(int symbol) const { return products ? products->FeedSymbolOf(symbol) : QString(); }
+    int OpenOrderCount() const { return openOrders.count; }
+    double OpenOrderAmount() const { return openOrders.amount; }
+    // The open orders of each product, by the product's display name ("SymbolName").
+    const QHash<QString, OrderTotals> &OpenOrdersByProduct() const { return openOrdersByProduct; }
+    // The order window's period last chosen; it survives from one order window to the next.
+    int LastPeriodIndex = 0;
+    TAcceptTick *Feed() const { return feed.get(); }
+    TickStore *Store() const;
+
+    // ---- rules ----
+    // The warning when the server clock is outside the trading days and hours.
+    std::optional<QString> TradingTimeRefusal() const;
+    // The order window's item text for `minutes`: the period and its next close time.
+    QString GetCbbTimeFreamText(int minutes) const;
+    // The limits and the open orders against the amount and period as typed.
+    std::optional<OrderRefusal> Check(const QString &amountText, const QString &periodText) const;
+    // Whether the order dataset holds its template, so that an order can be appended.
+    bool OrderTableReady() const;
+
+    // ---- what the windows ask ----
+    // Checks `order` (limits, open orders, trading hours) and submits it; `answered` hears its
+    // refusal at once, or the answer of the send that carried it. False when it was refused here.
+    bool submit(const NewOrder &order, OrderAnswered answered = {});
+    // The next pass of the refresher reloads the open orders and the account.
+    void RequestReload();
+    // Makes sure the account dataset holds the one account record, reloading it off the GUI
+    // thread when it does not (two attempts), and takes its balances; `done` hears whether it does.
+    void WithAccount(std::function<void(bool ready)> done);
+    // The trade records ("888Q01") between two times, of one direction ("0", "1"; "2" all), off the
+    // GUI thread; `done` receives the table, empty when the query failed.
+    void QueryTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction,
+                           std::function<void(const QByteArray &records)> done);
+
+signals:
+    // The open orders and the balances were loaded again, and the totals follow them.
+    void openOrdersChanged();
+    // Every pass of the refresher: the latest price text of each product, by its display name.
+    void pricesRefreshed(const QHash<QString, QString> &pricesByName);
+
+private:
+    void reloadAccount(const QByteArray &account);
+    void loadTradingParameters();
+    void loadProducts();
+    void addUpOpenOrders();
+    void publishCloseTimes();
+    void takeReload(const QByteArray &openOrders, const QByteArray &account);
+    void takeBalances();
+    void startRefresher();
+    std::optional<QString> refusalOf(const NewOrder &order) const;
+    void appendOrder(const NewOrder &order, OrderAnswered answered);
+    TDM::SaveAnswered takeSent();
+    void joinQueries();
+
+    TDM &dataModule;
+    const DeskSettings settings;
+    const QString installFolder;
+    TradingParameters limits;
+    QString accountName;
+    ClientDataSet CDSproduct;
+    std::optional<ProductTable> products;
+    OrderTotals openOrders;
+    QHash<QString, OrderTotals> openOrdersByProduct;
+    QList<OrderAnswered> appendedOrders;  // guarded by the data module's SetBillLock()
+    std::unique_ptr<TAcceptTick> feed;
+    std::unique_ptr<TFixAdv> liveRefresher;
+    std::unique_ptr<TsetBill> orderSubmission;
+    std::jthread accountReload;
+    std::jthread tradeRecordQuery;
+};
