@@ -125,7 +125,7 @@ std::optional<UpdateManifest> UpdateRun::fetchManifest(FtpClient &ftp)
     try {
         return UpdateManifest::FromBytes(*bytes);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("update: unreadable manifest: ") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("update: unreadable manifest: ") + ErrorText(error));
         return std::nullopt;
     }
 }

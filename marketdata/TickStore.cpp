@@ -30,7 +30,7 @@ void TickStore::CreateTempTickTSL(const ClientDataSet &products)
         for (copy.First(); !copy.Eof(); copy.Next())
             addProduct(copy);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TAcceptTick.CreateTempTickTSL 异常") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TAcceptTick.CreateTempTickTSL 异常") + ErrorText(error));
     }
 }
 

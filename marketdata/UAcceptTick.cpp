@@ -16,11 +16,6 @@ namespace {
 constexpr qint64 kStallSeconds = 60;
 constexpr int kStallsPerReport = 5;
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 TickerEndpoint TickerEndpoint::FromSysInfo(const TSysInfoRecord &record)
@@ -33,7 +28,7 @@ TickerEndpoint TickerEndpoint::FromSysInfo(const TSysInfoRecord &record)
         endpoint.user = DecodeField(record.tickerUser);
         endpoint.password = DecodeField(record.tickerPassword);
     } catch (const DecodeError &error) {
-        WriteLog(QStringLiteral("TAcceptTick.Create") + textOf(error));
+        WriteLog(QStringLiteral("TAcceptTick.Create") + ErrorText(error));
     }
     return endpoint;
 }
@@ -168,7 +163,7 @@ void TAcceptTick::ipwIPPortDataIn(QByteArrayView chunk)
     try {
         m_dataIn.Handle(chunk);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TAcceptTick.ipwIPPortDataIn") + textOf(error));
+        WriteLog(QStringLiteral("TAcceptTick.ipwIPPortDataIn") + ErrorText(error));
     }
 }
 

@@ -69,7 +69,7 @@ void TgetHisdata::gethisdata()
         const QStringList entries = m_fetch ? m_fetch(symbol, range.start, range.end) : QStringList();
         m_store.AddHistory(index, entries);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TgetHisdata.gethisdata") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TgetHisdata.gethisdata") + ErrorText(error));
     }
     m_requested = false;
 }

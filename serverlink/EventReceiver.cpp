@@ -70,7 +70,7 @@ bool EventReceiver::attempt(const char *what, const std::function<void()> &step)
         step();
         return true;
     } catch (const std::exception &error) {
-        WriteDebugLog(QStringLiteral("Event receiver: %1 at %2 failed: %3").arg(QLatin1String(what), m_serviceName, QString::fromUtf8(error.what())));
+        WriteDebugLog(QStringLiteral("Event receiver: %1 at %2 failed: %3").arg(QLatin1String(what), m_serviceName, ErrorText(error)));
         return false;
     }
 }
@@ -137,7 +137,7 @@ void EventReceiver::dispatch(const QByteArray &message)
     try {
         event = notifyevent::decode(message);
     } catch (const BinMessageError &error) {
-        WriteDebugLog(QStringLiteral("Event receiver: dropped an event: %1").arg(QString::fromUtf8(error.what())));
+        WriteDebugLog(QStringLiteral("Event receiver: dropped an event: %1").arg(ErrorText(error)));
         return;
     }
     try {

@@ -3,6 +3,7 @@
 #include "wire/BinMessageError.h"
 #include "serverlink/ClientChannel.h"
 #include "serverlink/ServerException.h"
+#include "shell/RunLog.h"
 
 RemoteCall::RemoteCall(const QUuid &clientId, const QString &serviceName, const QString &operationName)
     : m_clientId(clientId)
@@ -30,7 +31,7 @@ void RemoteCall::readAnswer(const QByteArray &answer, const std::function<void(B
     try {
         readAnswerValues(answer, readValues);
     } catch (const BinMessageError &error) {
-        throw BinMessageError(QStringLiteral("bad answer to %1: %2").arg(fullName(), QString::fromUtf8(error.what())));
+        throw BinMessageError(QStringLiteral("bad answer to %1: %2").arg(fullName(), ErrorText(error)));
     }
 }
 

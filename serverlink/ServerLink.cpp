@@ -74,7 +74,7 @@ void ServerLink::setchannel(int channelType, int port, int eventPortOfServer, co
         eventPort = eventPortOfServer;
         serverHost = host;
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("DM.setchannel创建失败") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("DM.setchannel创建失败") + ErrorText(error));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "serverlink/SuperTcpChannel.h"
 
 #include "wire/ChannelError.h"
+#include "shell/RunLog.h"
 
 #include <QTimer>
 
@@ -132,7 +133,7 @@ void SuperTcpChannel::processArrivedBytes()
         while (std::optional<Frame> frame = m_reader.takeFrame())
             handleFrame(*frame);
     } catch (const ChannelError &error) {
-        m_failure = QString::fromUtf8(error.what());
+        m_failure = ErrorText(error);
         m_connection->close();
     }
 }

@@ -5,6 +5,7 @@
 #include "shell/RunLog.h"
 #include "shell/ULanguage.h"
 #include "serverlink/USession.h"
+#include "shell/WorkerCall.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -14,11 +15,6 @@
 #include <utility>
 
 namespace {
-
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 QVariant nullVariant()
 {
@@ -55,14 +51,14 @@ TDM::~TDM()
         if (TReConnect.joinable())
             TReConnect.join();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TDM.DataModuleDestroy  ReConnect ") + textOf(error));
+        WriteLog(QStringLiteral("TDM.DataModuleDestroy  ReConnect ") + ErrorText(error));
     }
     try {
         tmrTime.stop();
         UnRegTicker();
         logout();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TDM.DataModuleDestroy try 2") + textOf(error));
+        WriteLog(QStringLiteral("TDM.DataModuleDestroy try 2") + ErrorText(error));
     }
 }
 
@@ -107,8 +103,8 @@ void TDM::getData(ClientDataSet &DS, const QString &ID)
         else if (!isNull(result.ADataList))
             DS.SetData(result.ADataList.toByteArray());
     } catch (const std::exception &error) {
-        checkNetError(textOf(error));
-        WriteLog(QStringLiteral("TDM.getdata: ") + name + QLatin1Char(' ') + ID + textOf(error));
+        checkNetError(ErrorText(error));
+        WriteLog(QStringLiteral("TDM.getdata: ") + name + QLatin1Char(' ') + ID + ErrorText(error));
     }
     DS.Params().Clear();
 }
@@ -124,7 +120,7 @@ bool TDM::gethisData_F(ClientDataSet &DS, const QString &ID)
             ok = true;
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TDM.gethisData_F ") + textOf(error));
+        WriteLog(QStringLiteral("TDM.gethisData_F ") + ErrorText(error));
     }
     DS.Params().Clear();
     return ok;
@@ -137,7 +133,7 @@ void TDM::saveData(ClientDataSet &DS, const QString &ID)
         const SysCommProxy::GetSvrDataByIDResult result = link.sysComm().GetSvrDataByID(SessionGuid, ID, DS.Delta());
         emit infoMessage(result.Result ? LanguageText(1003) : result.ErrMsg);
     } catch (const std::exception &error) {
-        emit infoMessage(ID + QLatin1Char(':') + textOf(error));
+        emit infoMessage(ID + QLatin1Char(':') + ErrorText(error));
     }
 }
 
@@ -181,9 +177,9 @@ void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID, const std::functi
         startOnOwnThread(tmrsetBill);
     } catch (const std::exception &error) {
         takeChanges(DS, nullptr, takeSent, answered);
-        refuse(LanguageText(1005) + textOf(error));
-        checkNetError(textOf(error));
-        WriteLog(QStringLiteral("TDM.saveDataP_asyc") + textOf(error));
+        refuse(LanguageText(1005) + ErrorText(error));
+        checkNetError(ErrorText(error));
+        WriteLog(QStringLiteral("TDM.saveDataP_asyc") + ErrorText(error));
     }
 }
 
@@ -213,19 +209,17 @@ void TDM::tmrsetBillTimer()
         }
     } catch (const std::exception &error) {
         tmrsetBill.stop();
-        emit errorMessage(LanguageText(1005) + textOf(error));
-        checkNetError(textOf(error));
-        WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + textOf(error));
+        emit errorMessage(LanguageText(1005) + ErrorText(error));
+        checkNetError(ErrorText(error));
+        WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + ErrorText(error));
         if (answered)
-            answered({false, textOf(error)});
+            answered({false, ErrorText(error)});
     }
 }
 
 void TDM::reloadAfterOrder(const SaveAnswered &answered)
 {
-    if (orderReload.joinable())
-        orderReload.join();
-    orderReload = std::jthread([this, answered] {
+    const auto reload = [this] {
         ClientDataSet bills;
         bills.SetName(CDSBill.Name());
         bills.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
@@ -233,20 +227,22 @@ void TDM::reloadAfterOrder(const SaveAnswered &answered)
         ClientDataSet account;
         account.SetName(CDSUersInfo.Name());
         getData(account, QStringLiteral("888Q03"));
-        QMetaObject::invokeMethod(this, [this, answered, orders = bills.Data(), balances = account.Data()] {
-            try {
-                CDSBill.SetData(orders);
-                CDSUersInfo.SetData(balances);
-                takeBalances();
-                emit accountChanged();
-            } catch (const std::exception &error) {
-                WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + textOf(error));
-            }
-            if (answered)
-                answered({true, QString()});
-            if (ShowOrderDialog)
-                emit infoMessage(LanguageText(1006));
-        });
+        return std::pair{bills.Data(), account.Data()};
+    };
+    RunOnWorker(orderReload, this, reload, [this, answered](const std::pair<QByteArray, QByteArray> &reloaded) {
+        const auto &[orders, balances] = reloaded;
+        try {
+            CDSBill.SetData(orders);
+            CDSUersInfo.SetData(balances);
+            takeBalances();
+            emit accountChanged();
+        } catch (const std::exception &error) {
+            WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + ErrorText(error));
+        }
+        if (answered)
+            answered({true, QString()});
+        if (ShowOrderDialog)
+            emit infoMessage(LanguageText(1006));
     });
 }
 
@@ -265,7 +261,7 @@ void TDM::GetCustBill()
         takeBalances();
         emit accountChanged();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TDM.GetCustBill异常") + textOf(error));
+        WriteLog(QStringLiteral(" TDM.GetCustBill异常") + ErrorText(error));
     }
 }
 
@@ -291,7 +287,7 @@ QStringList TDM::getHistickData_Th(const QString &symbol, qint64 start, qint64 e
                              + CDShisTick.Fields(1).AsString());
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TDM.getHistickData_Th  888Q05") + textOf(error));
+        WriteLog(QStringLiteral("TDM.getHistickData_Th  888Q05") + ErrorText(error));
     }
     return lines;
 }
@@ -308,7 +304,7 @@ QString TDM::getCurrticker()
         }
         return isNull(result.ADataList) ? QString() : result.ADataList.toString();
     } catch (const std::exception &error) {
-        checkNetError(textOf(error));
+        checkNetError(ErrorText(error));
         return {};
     }
 }
@@ -339,7 +335,7 @@ void TDM::GetBroMsg()
         CDSmsg.Params().CreateParam(FieldType::String, QStringLiteral("SetActive"));
         getData(CDSmsg, QStringLiteral("100312"));
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("GetBroMsg:") + textOf(error));
+        WriteLog(QStringLiteral("GetBroMsg:") + ErrorText(error));
     }
     CDSmsg.Params().Clear();
 }
@@ -394,7 +390,7 @@ bool TDM::GetBaseData()
         GetBroMsg();
         return CDSsysconf.Active() && CDSFreamDate.Active() && CDSProduct.Active() && CDSBill.Active() && CDSsetbill.Active();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TDM.GetBaseData") + textOf(error));
+        WriteLog(QStringLiteral("TDM.GetBaseData") + ErrorText(error));
         return false;
     }
 }

@@ -31,7 +31,7 @@ void TDM::UnRegTicker()
         }
         link.SupertCPChTick.Disconnect();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TDM.RegTicker ") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TDM.RegTicker ") + ErrorText(error));
     }
 }
 

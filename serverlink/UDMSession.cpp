@@ -17,11 +17,6 @@
 
 namespace {
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 // The wire gives the server's wall clock as a local time; keep its digits.
 QDateTime wallClock(const QDateTime &onTheWire)
 {
@@ -49,8 +44,8 @@ TDM::LoginOutcome TDM::login(const QString &userId, const QString &password, boo
         try {
             reply = link.sysLogin().Login(userId, hash, entry.port, simulate, 1);
         } catch (const std::exception &error) {
-            WriteLog(QStringLiteral("Tlogin.login") + textOf(error));
-            return {false, LanguageText(2022) + textOf(error)};
+            WriteLog(QStringLiteral("Tlogin.login") + ErrorText(error));
+            return {false, LanguageText(2022) + ErrorText(error)};
         }
         if (!reply.Result)
             return {false, LanguageText(2021) + reply.AErrMsg};
@@ -80,8 +75,8 @@ TDM::LoginOutcome TDM::login(const QString &userId, const QString &password, boo
         const bool loaded = GetBaseData();
         return {loaded, loaded ? QString() : LanguageText(2025)};
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("Tlogin.login") + step + textOf(error));
-        return {false, textOf(error)};
+        WriteLog(QStringLiteral("Tlogin.login") + step + ErrorText(error));
+        return {false, ErrorText(error)};
     }
 }
 
@@ -129,7 +124,7 @@ void TDM::logout()
         SessionAlive = 0;
         link.sysLogin().LogOut(SessionGuid);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TDM.logout ") + textOf(error));
+        WriteLog(QStringLiteral("TDM.logout ") + ErrorText(error));
     }
 }
 
@@ -148,7 +143,7 @@ bool TDM::relogin()
     try {
         return link.sysLogin().Login(QString::number(CustID), LoginPasswordHash, LoginPort, LoginSimulate != 0, 1).Result;
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("Tlogin.relogin") + textOf(error));
+        WriteLog(QStringLiteral("Tlogin.relogin") + ErrorText(error));
         return false;
     }
 }
@@ -181,6 +176,6 @@ void TDM::runReConnect(std::stop_token stop)
             sleeper.wait_for(lock, stop, std::chrono::milliseconds(2000), [] { return false; });
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TReConnect ") + textOf(error));
+        WriteLog(QStringLiteral("TReConnect ") + ErrorText(error));
     }
 }

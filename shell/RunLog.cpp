@@ -100,3 +100,8 @@ void WriteDebugLog(const QString &message) noexcept
         // As for the run log.
     }
 }
+
+QString ErrorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 struct LogFiles {
@@ -26,5 +27,8 @@ void SetRunLogClocks(std::function<QDateTime()> stampClock, std::function<QDateT
 
 void WriteLog(const QString &message) noexcept;
 void WriteDebugLog(const QString &message) noexcept;
+
+// The text of a caught exception, as the log lines after the operation's name carry it.
+QString ErrorText(const std::exception &error);
 
 inline constexpr const char *kLogTimeFormat = "yyyy-MM-dd HH:mm:ss";

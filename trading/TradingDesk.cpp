@@ -8,6 +8,7 @@
 #include "shell/ULanguage.h"
 #include "trading/UFixAdv.h"
 #include "trading/UsetBill.h"
+#include "shell/WorkerCall.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,11 +19,6 @@
 namespace {
 
 const QString kSavedParameters = QStringLiteral("system.dat");
-
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 bool holdsOneRecord(const ClientDataSet &dataSet)
 {
@@ -71,7 +67,7 @@ void TradingDesk::StartSession(const QByteArray &account)
         if (!orderSubmission)
             orderSubmission = std::make_unique<TsetBill>(dataModule, [this] { return takeSent(); });
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmMain.initThread setBillBut(True)") + textOf(error));
+        WriteLog(QStringLiteral("TfrmMain.initThread setBillBut(True)") + ErrorText(error));
     }
 }
 
@@ -90,7 +86,7 @@ void TradingDesk::reloadAccount(const QByteArray &account)
                 takeBalances();
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("DM.getData(CDSUersInfo, 100215); //刷新账户信息") + textOf(error));
+        WriteLog(QStringLiteral("DM.getData(CDSUersInfo, 100215); //刷新账户信息") + ErrorText(error));
     }
 }
 
@@ -129,14 +125,14 @@ void TradingDesk::loadProducts()
             CDSproduct.SetIndexFieldNames(QStringLiteral("ord"));
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmMain.initUmain") + textOf(error));
+        WriteLog(QStringLiteral("TfrmMain.initUmain") + ErrorText(error));
     }
     if (products)
         return;
     try {
         products = ProductTable::From(CDSproduct);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TfrmMain.getTable ") + textOf(error));
+        WriteLog(QStringLiteral(" TfrmMain.getTable ") + ErrorText(error));
     }
 }
 
@@ -158,7 +154,7 @@ void TradingDesk::addUpOpenOrders()
             product.amount += amount;
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + textOf(error));
+        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + ErrorText(error));
     }
     publishCloseTimes();
 }
@@ -175,7 +171,7 @@ void TradingDesk::publishCloseTimes()
                 closeTimes << ServerClockSeconds(bills.FieldByName(QStringLiteral("Dtclose")).AsDateTime());
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TFixAdv.setDogetData") + textOf(error));
+        WriteLog(QStringLiteral("TFixAdv.setDogetData") + ErrorText(error));
     }
     liveRefresher->SetCloseTimes(closeTimes);
 }
@@ -206,7 +202,7 @@ void TradingDesk::StartFeed(const TSysInfoRecord &installation, TickDispatcher *
         if (dataModule.CDStransInfo.Active())
             dataModule.CDStransInfo.First();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmLogin.FormClose ") + textOf(error));
+        WriteLog(QStringLiteral("TfrmLogin.FormClose ") + ErrorText(error));
     }
 }
 
@@ -233,7 +229,7 @@ void TradingDesk::takeReload(const QByteArray &bills, const QByteArray &account)
         if (holdsOneRecord(dataModule.CDSUersInfo))
             takeBalances();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TFixAdv.getBillData") + textOf(error));
+        WriteLog(QStringLiteral("TFixAdv.getBillData") + ErrorText(error));
     }
     addUpOpenOrders();
     emit openOrdersChanged();
@@ -306,7 +302,7 @@ bool TradingDesk::submit(const NewOrder &order, OrderAnswered answered)
         if (!refusal)
             appendOrder(order, answered);
     } catch (const std::exception &error) {
-        refusal = textOf(error);
+        refusal = ErrorText(error);
     }
     if (refusal) {
         if (answered)
@@ -376,37 +372,35 @@ void TradingDesk::WithAccount(std::function<void(bool ready)> done)
     };
     if (holdsOneRecord(dataModule.CDSUersInfo))
         return done(takeAccount());
-    if (accountReload.joinable())
-        accountReload.join();
     dataModule.AccountBalance = 0;
     dataModule.BonusBalance = 0;
-    accountReload = std::jthread([this, done = std::move(done), takeAccount] {
+    const auto loadAccount = [this] {
         QByteArray account;
         for (int attempt = 0; attempt < 2 && account.isEmpty(); ++attempt)
             account = dataModule.LoadAccount();
-        QMetaObject::invokeMethod(this, [this, done, account, takeAccount] {
-            try {
-                dataModule.CDSUersInfo.SetData(account);
-            } catch (const std::exception &) {
-                return done(false);
-            }
-            done(takeAccount());
-        });
+        return account;
+    };
+    RunOnWorker(accountReload, this, loadAccount, [this, done = std::move(done), takeAccount](const QByteArray &account) {
+        try {
+            dataModule.CDSUersInfo.SetData(account);
+        } catch (const std::exception &) {
+            return done(false);
+        }
+        done(takeAccount());
     });
 }
 
 void TradingDesk::QueryTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction,
                                     std::function<void(const QByteArray &records)> done)
 {
-    if (tradeRecordQuery.joinable())
-        tradeRecordQuery.join();
-    tradeRecordQuery = std::jthread([this, start, end, direction, done = std::move(done)] {
+    const auto query = [this, start, end, direction] {
         ClientDataSet records;
         records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = start;
         records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = end;
         if (direction != u"2")
             records.Params().CreateParam(FieldType::Integer, QStringLiteral("Itype")).value = direction.toInt();
         dataModule.getData(records, QStringLiteral("888Q01"));
-        QMetaObject::invokeMethod(this, [done, table = records.Active() ? records.Data() : QByteArray()] { done(table); });
-    });
+        return records.Active() ? records.Data() : QByteArray();
+    };
+    RunOnWorker(tradeRecordQuery, this, query, std::move(done));
 }

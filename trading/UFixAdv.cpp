@@ -74,7 +74,7 @@ void TFixAdv::getBillData()
         if (hooks.reloaded)
             hooks.reloaded(bills.Data(), account);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TFixAdv.getBillData") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TFixAdv.getBillData") + ErrorText(error));
     }
 }
 

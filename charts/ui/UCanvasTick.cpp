@@ -70,7 +70,7 @@ std::chrono::milliseconds TCanvasTick::passLogged()
     try {
         return pass();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TCanvasTick.Execute ") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TCanvasTick.Execute ") + ErrorText(error));
         // A pass that failed once fails again until the list changes: not more than once a second.
         return kPassInterval;
     }
@@ -108,7 +108,7 @@ void TCanvasTick::checkStartx(qint64 windowStart)
         if (const std::optional<QString> startPoint = StartPointEntry(m_list->Strings(), windowStart))
             m_list->Add(*startPoint);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TCanvasTick.checkStartx:") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral(" TCanvasTick.checkStartx:") + ErrorText(error));
     }
 }
 

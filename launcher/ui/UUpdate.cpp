@@ -69,7 +69,7 @@ void TFrmUpdate::ShowSysInfo()
             imgRUpdate->setPixmap(QPixmap::fromImage(pictures[LauncherPicture]));
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TFrmUpdate.FormShow") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TFrmUpdate.FormShow") + ErrorText(error));
     }
 }
 
@@ -90,7 +90,7 @@ void TFrmUpdate::tmr1Timer()
         LoadSysInfo(QDir(installDir).filePath(QStringLiteral("sysinfo.qv")), record);
         settings = UpdateSettings::For(installDir, record, IniFile(QDir(installDir).filePath(QStringLiteral("Custom.ini"))));
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TFrmUpdate.tmr1Timer") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TFrmUpdate.tmr1Timer") + ErrorText(error));
         settings.installDir = installDir;
     }
     const auto onWindow = [this](std::function<void()> change) { QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection); };

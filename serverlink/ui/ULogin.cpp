@@ -223,7 +223,7 @@ void TfrmLogin::setMNlogin(bool simulate)
         SysInfoPath = path;
         emit sysInfoChanged();
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmLogin.setMNlogin") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TfrmLogin.setMNlogin") + ErrorText(error));
     }
 }
 
@@ -247,7 +247,7 @@ void TfrmLogin::startLoginThread(const QString &userId, const QString &password,
             if (outcome.ok)
                 account = dm.LoadAccount();
         } catch (const std::exception &error) {
-            outcome = {false, QString::fromUtf8(error.what())};
+            outcome = {false, ErrorText(error)};
             WriteLog(QStringLiteral("Tlogin.Execute") + outcome.message);
         }
         QMetaObject::invokeMethod(window.data(), [this, outcome, account] { loginEnded(outcome.ok, outcome.message, account); },

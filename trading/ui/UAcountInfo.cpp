@@ -5,8 +5,8 @@
 #include "shell/ui/Skin.h"
 #include "serverlink/UDM.h"
 #include "shell/ui/WindowLanguage.h"
-
 #include "shell/WorkerCall.h"
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,7 +50,7 @@ QString shownValue(Field field)
 
 void logSwallowed(const char *step, const std::exception &error)
 {
-    WriteLog(QStringLiteral("TfrmAcountInfo.") + QString::fromLatin1(step) + u' ' + QString::fromUtf8(error.what()));
+    WriteLog(QStringLiteral("TfrmAcountInfo.") + QString::fromLatin1(step) + u' ' + ErrorText(error));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "shell/ULanguage.h"
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
-
 #include "shell/WorkerCall.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,7 +104,7 @@ void TfrmBroadCast::stepClicked(BroadcastStep step)
         else
             showCurrent();
     } catch (const std::exception &error) {
-        WriteLog(kStepErrorLog + QString::fromUtf8(error.what()));
+        WriteLog(kStepErrorLog + ErrorText(error));
     }
 }
 
@@ -145,7 +145,7 @@ void TfrmBroadCast::fetched(const BroadcastFetch &fetch, BroadcastStep step, con
             message = endOfListText(step);
         }
     } catch (const std::exception &error) {
-        WriteLog(kStepErrorLog + QString::fromUtf8(error.what()));
+        WriteLog(kStepErrorLog + ErrorText(error));
     }
     showCurrent();
     if (message != 0)
@@ -159,7 +159,7 @@ void TfrmBroadCast::showCurrent()
         QMutexLocker locker(&dataModule.BroadcastLock());
         view = CurrentBroadcast(dataModule.CDSmsg);
     } catch (const std::exception &error) {
-        WriteLog(kStepErrorLog + QString::fromUtf8(error.what()));
+        WriteLog(kStepErrorLog + ErrorText(error));
     }
     if (!view)
         return;

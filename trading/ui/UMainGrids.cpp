@@ -93,11 +93,6 @@ void keepOneRow(QTableWidget &grid)
         grid.setRowCount(1);
 }
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 QString timeText(ClientDataSet &dataSet, const char *field)
 {
     return dataSet.FieldByName(QString::fromLatin1(field)).AsDateTime().toString(kTimeFormat);
@@ -189,7 +184,7 @@ void TfrmMain::fillProductGrid()
             setCell(*ADVColGProduct, row, kProductColumns, 5, QStringLiteral("0"));
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmMain.init 遍历  CDSProduct 出错") + textOf(error));
+        WriteLog(QStringLiteral("TfrmMain.init 遍历  CDSProduct 出错") + ErrorText(error));
     }
     fixBilldata();
 }
@@ -229,7 +224,7 @@ void TfrmMain::fillOpenOrders(ClientDataSet &bills)
                 setCell(*ADVColGBill, row, kOpenOrderColumns, column, cells[column]);
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + textOf(error));
+        WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + ErrorText(error));
     }
     keepOneRow(*ADVColGBill);
 }
@@ -304,7 +299,7 @@ void TfrmMain::fixhisBilldata()
             setCell(*ADVColGHisBill, row, kTradeRecordColumns, 11, ShortestDecimal(total));
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + textOf(error));
+        WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + ErrorText(error));
     }
     keepOneRow(*ADVColGHisBill);
 }
@@ -357,6 +352,6 @@ void TfrmMain::refreshOpenOrders(const QHash<QString, QString> &pricesByName)
         StatusPaneMsg->setText(FormatText(LanguageText(2026), {LoginUserID, desk.AccountName(), double(dm.AccountBalance),
                                                                double(dm.BonusBalance), total}));
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral(" TFixAdv.Execute frmMain.ADVColGBill ") + textOf(error));
+        WriteLog(QStringLiteral(" TFixAdv.Execute frmMain.ADVColGBill ") + ErrorText(error));
     }
 }

@@ -76,7 +76,7 @@ void TfrmMain::openLiveLine(int row)
         liveLine->Start();
         showSheet(*canvas);
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmMain.ADVColGProductDblClickCell") + QString::fromUtf8(error.what()));
+        WriteLog(QStringLiteral("TfrmMain.ADVColGProductDblClickCell") + ErrorText(error));
     }
 }
 

@@ -28,11 +28,6 @@ namespace {
 
 constexpr int kLivePeriodLimit = 60;  // minutes; longer periods have no live line item
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 void TfrmMain::init(const QByteArray &account)
@@ -59,7 +54,7 @@ void TfrmMain::initUmain()
         for (QDateTimeEdit *end : {DTPEndD, DTPEndT})
             end->setDateTime(QDateTime(today, QTime(23, 59, 59)));
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmMain.initUmain") + textOf(error));
+        WriteLog(QStringLiteral("TfrmMain.initUmain") + ErrorText(error));
     }
 }
 
@@ -90,7 +85,7 @@ void TfrmMain::addLivePeriodItems()
             livePeriodItems << item;
         }
     } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TfrmMain.init  遍历 dm.CDSFreamDate 出错") + textOf(error));
+        WriteLog(QStringLiteral("TfrmMain.init  遍历 dm.CDSFreamDate 出错") + ErrorText(error));
     }
 }
 

@@ -7,8 +7,8 @@
 #include "serverlink/USession.h"
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
-
 #include "shell/WorkerCall.h"
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -135,7 +135,7 @@ void TfrmQuery::RunQuery(const QString &queryNumber, const Params &params)
         try {
             CDS.SetData(packet);
         } catch (const std::exception &error) {
-            WriteLog(objectName() + QStringLiteral(".Query ") + QString::fromUtf8(error.what()));
+            WriteLog(objectName() + QStringLiteral(".Query ") + ErrorText(error));
             return;
         }
         fillGrid();

@@ -6,8 +6,9 @@
 #include "shell/ULanguage.h"
 #include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
-
 #include "shell/WorkerCall.h"
+#include "shell/RunLog.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,7 +150,7 @@ void TfrmSetPW::commitClicked()
         change = CheckPasswordChange(edtOldPW->text(), edtNewPW->text(), edtSurePW->text(),
                                      CDSUser.FieldByName(kPassword).AsString());
     } catch (const std::exception &error) {
-        ShowError(QString::fromUtf8(error.what()));
+        ShowError(ErrorText(error));
         return;
     }
     switch (change.refusal) {
