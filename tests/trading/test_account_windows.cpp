@@ -5,6 +5,7 @@
 
 #include "trading/AccountQueries.h"
 #include "dataset/ClientDataSet.h"
+#include "trading/ui/QueryBar.h"
 #include "tests/support/EventWait.h"
 #include "shell/Installation.h"
 #include "shell/ui/MessageBoxes.h"
@@ -177,16 +178,16 @@ protected:
 
     static void chooseDay(TfrmQuery &window, QTime from = QTime(0, 0))
     {
-        for (QDateTimeEdit *start : {window.DTPStartD, window.DTPStartT})
+        for (QDateTimeEdit *start : {window.queryBar->DTPStartD, window.queryBar->DTPStartT})
             start->setDateTime(QDateTime(kStart.date(), from));
-        for (QDateTimeEdit *end : {window.DTPEndD, window.DTPEndT})
+        for (QDateTimeEdit *end : {window.queryBar->DTPEndD, window.queryBar->DTPEndT})
             end->setDateTime(kEnd);
     }
     static void query(TfrmQuery &window)
     {
-        window.btnQuery->click();
-        ASSERT_FALSE(window.btnQuery->isEnabled()) << "busy while the query runs";
-        ASSERT_TRUE(WaitUntil([&] { return window.btnQuery->isEnabled(); }));
+        window.queryBar->btnQuery->click();
+        ASSERT_FALSE(window.queryBar->btnQuery->isEnabled()) << "busy while the query runs";
+        ASSERT_TRUE(WaitUntil([&] { return window.queryBar->btnQuery->isEnabled(); }));
     }
     static QStringList column(const QTableWidget &grid, int index)
     {
@@ -211,12 +212,12 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
     TfrmQueryTrans window(dm);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("交易记录查询"));
-    EXPECT_EQ(window.lblTime->text(), QStringLiteral("开单时间"));
-    EXPECT_EQ(window.cbbstype->currentText(), QStringLiteral("全部"));
+    EXPECT_EQ(window.queryBar->lblTime->text(), QStringLiteral("开单时间"));
+    EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("全部"));
     EXPECT_EQ(window.cbbGuide->count(), 4);
     EXPECT_EQ(window.cbbGuide->currentText(), QStringLiteral("王大明【账号IDZR1001】"));
-    EXPECT_EQ(window.DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
-    EXPECT_EQ(window.DTPEndT->time(), QTime(23, 59, 59));
+    EXPECT_EQ(window.queryBar->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(window.queryBar->DTPEndT->time(), QTime(23, 59, 59));
     EXPECT_EQ(window.DBGridEh1->rowCount(), 0);
 
     chooseDay(window);
@@ -239,17 +240,17 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
         EXPECT_TRUE(gain->font().bold());
     }
 
-    window.cbbstype->setCurrentIndex(1);
+    window.queryBar->cbbstype->setCurrentIndex(1);
     window.edtUserID->setText(QStringLiteral(" ZR1002 "));
     query(window);
     EXPECT_EQ(column(*window.DBGridEh1, 0).size(), 1);
     EXPECT_EQ(column(*window.DBGridEh1, 1), QStringList({"ZR1002"}));
 
     window.edtUserID->clear();
-    window.cbbstype->setCurrentIndex(2);
-    window.DTPStartT->setTime(QTime(9, 15));
+    window.queryBar->cbbstype->setCurrentIndex(2);
+    window.queryBar->DTPStartT->setTime(QTime(9, 15));
     query(window);
-    EXPECT_EQ(window.DTPStartD->dateTime(), QDateTime(kStart.date(), QTime(9, 15))) << "the time goes into the date";
+    EXPECT_EQ(window.queryBar->DTPStartD->dateTime(), QDateTime(kStart.date(), QTime(9, 15))) << "the time goes into the date";
     EXPECT_EQ(column(*window.DBGridEh1, 6).size(), 2);
 }
 
@@ -277,7 +278,7 @@ TEST_F(AccountWindows, TheFundsFlowFiltersByEntryTypeAndShowsTheTypeNames)
     TfrmAcountList window(dm);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("资金流水帐查询"));
-    EXPECT_EQ(window.cbbstype->currentText(), QStringLiteral("全部"));
+    EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("全部"));
     chooseDay(window);
     window.cbbGuide->setEditText(QString());
 
@@ -295,7 +296,7 @@ TEST_F(AccountWindows, TheFundsFlowFiltersByEntryTypeAndShowsTheTypeNames)
         {4, {}, "0", "0"},
     };
     for (const Case &test : cases) {
-        window.cbbstype->setCurrentIndex(test.type);
+        window.queryBar->cbbstype->setCurrentIndex(test.type);
         query(window);
         EXPECT_EQ(column(*window.DBGridEh1, 6), test.shown) << test.type;
         EXPECT_EQ(window.FooterText(0), LanguageText(1000) + QString::number(test.shown.size()));
@@ -310,15 +311,15 @@ TEST_F(AccountWindows, ThePartnerListShowsTheUsersBelowTheGuideAndCopiesAccountI
 {
     TfrmPartner window(dm);
     window.show();
-    EXPECT_FALSE(window.DTPStartD->isVisible());
-    EXPECT_FALSE(window.lblTime->isVisible());
-    EXPECT_EQ(window.cbbstype->currentText(), QStringLiteral("王大明【账号IDZR1001】"));
+    EXPECT_FALSE(window.queryBar->DTPStartD->isVisible());
+    EXPECT_FALSE(window.queryBar->lblTime->isVisible());
+    EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("王大明【账号IDZR1001】"));
     query(window);
     EXPECT_EQ(column(*window.DBGridEh1, 0), QStringList({"ZR1001", "ZR1002", "ZR1003", "ZR1004"}));
     EXPECT_EQ(column(*window.DBGridEh1, 2).value(0), QStringLiteral("IB用户"));
     EXPECT_EQ(window.DBGridEh1->horizontalHeaderItem(5)->text(), QStringLiteral("推荐人ID"));
 
-    window.cbbstype->setCurrentIndex(window.cbbstype->findData(1002));
+    window.queryBar->cbbstype->setCurrentIndex(window.queryBar->cbbstype->findData(1002));
     query(window);
     EXPECT_EQ(column(*window.DBGridEh1, 0), QStringList({"ZR1002", "ZR1004"}));
 

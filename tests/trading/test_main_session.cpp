@@ -3,6 +3,7 @@
 // shows the user in the caption.
 
 #include "shell/Installation.h"
+#include "trading/ui/QueryBar.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
 #include "sandbox/SandboxSeed.h"
@@ -187,8 +188,8 @@ TEST_F(ProgramStart, ALoginReadiesTheActionsPeriodsLimitsAndProducts)
     ASSERT_NE(desk.getTable(), nullptr);
     EXPECT_EQ(desk.getTable()->aProducts().size(), 5);
     EXPECT_EQ(desk.FeedSymbolOf(1), QStringLiteral("XAUUSD"));
-    EXPECT_EQ(window->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
-    EXPECT_EQ(window->DTPEndT->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+    EXPECT_EQ(window->pnlquery->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(window->pnlquery->DTPEndT->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
 }
 
 TEST_F(ProgramStart, WithoutOpenOrdersTheGridsShowProductsAndOneEmptyOrderRow)
@@ -233,9 +234,9 @@ TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)
     addOrders({{100, 80}, {100, -100}, {50, 0}}, true);
     logInAsRealUser();
     const QDate day = RunningSandbox::wednesdayMorning().date();
-    window->DTPStartD->setDate(day);
-    window->DTPEndD->setDate(day);
-    window->btnQuery->click();
+    window->pnlquery->DTPStartD->setDate(day);
+    window->pnlquery->DTPEndD->setDate(day);
+    window->pnlquery->btnQuery->click();
     const QTableWidget &records = *window->ADVColGHisBill;
     ASSERT_TRUE(WaitUntil([&] { return records.rowCount() == 4; })) << records.rowCount();
     EXPECT_EQ(cell(records, 0, 0), QStringLiteral("1"));
@@ -243,9 +244,9 @@ TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)
     EXPECT_EQ(cell(records, 3, 10), LanguageText(1000));
     EXPECT_EQ(cell(records, 3, 11), QStringLiteral("-20"));
 
-    window->cbbstype->setCurrentIndex(0);  // 买跌: the sandbox's orders are all 买涨
-    window->btnQuery->click();
-    ASSERT_TRUE(WaitUntil([&] { return window->btnQuery->isEnabled(); }));
+    window->pnlquery->cbbstype->setCurrentIndex(0);  // 买跌: the sandbox's orders are all 买涨
+    window->pnlquery->btnQuery->click();
+    ASSERT_TRUE(WaitUntil([&] { return window->pnlquery->btnQuery->isEnabled(); }));
     EXPECT_EQ(window->CDShisbilll.RecordCount(), 0);
     EXPECT_EQ(records.rowCount(), 1) << "one empty row";
 }

@@ -1,5 +1,6 @@
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
+#include "trading/ui/QueryBar.h"
 #include "tests/support/SysInfoFixtures.h"
 #include "tests/support/TempInstallation.h"
 #include "shell/ULanguage.h"
@@ -141,8 +142,8 @@ TEST_F(MainWindowTest, EveryCaptionComesInTheChosenLanguage)
     EXPECT_EQ(window.actNewBill->text(), QStringLiteral("New order"));
     EXPECT_EQ(window.RzPageControl1->tabText(0), QStringLiteral("Open orders"));
     EXPECT_EQ(window.pgcntrlTicker->tabText(1), QStringLiteral("K-line"));
-    EXPECT_EQ(window.cbbstype->itemText(2), QStringLiteral("All"));
-    EXPECT_EQ(window.btnQuery->text(), QStringLiteral("Query"));
+    EXPECT_EQ(window.pnlquery->cbbstype->itemText(2), QStringLiteral("All"));
+    EXPECT_EQ(window.pnlquery->btnQuery->text(), QStringLiteral("Query"));
     EXPECT_EQ(window.periodButtons.front()->text(), QStringLiteral("M1")) << "period names stay as they are";
 }
 

@@ -1,6 +1,7 @@
 #include "trading/ui/UAcountList.h"
 
 #include "shell/ui/WindowLanguage.h"
+#include "trading/ui/QueryBar.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,8 +16,8 @@ TfrmAcountList::TfrmAcountList(TDM &dm, QWidget *parent)
     lblType = new QLabel(QStringLiteral("类型"), this);
     lblType->setObjectName(QStringLiteral("lblType"));
     for (const CodeItem &type : FundTypeFilters())
-        cbbstype->addItem(type.text, type.value);
-    queryBar->insertWidget(queryBar->indexOf(cbbstype), lblType);
+        queryBar->cbbstype->addItem(type.text, type.value);
+    queryBar->row->insertWidget(queryBar->row->indexOf(queryBar->cbbstype), lblType);
     AddTeamChooser(QStringLiteral("团队资金明细"), QStringLiteral("个人资金明细"));
 
     using Shown = GridColumn::Shown;
@@ -39,8 +40,8 @@ TfrmAcountList::TfrmAcountList(TDM &dm, QWidget *parent)
 
 void TfrmAcountList::Query()
 {
-    const auto [start, end] = ChosenRange();
+    const auto [start, end] = queryBar->ChosenRange();
     Params params;
-    SetFundsQueryParams(params, start, end, cbbstype->currentData().toString(), ChosenTeam());
+    SetFundsQueryParams(params, start, end, queryBar->cbbstype->currentData().toString(), ChosenTeam());
     RunQuery(QStringLiteral("888Q08"), params);
 }

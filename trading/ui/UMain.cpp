@@ -12,6 +12,8 @@
 #include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
+#include "trading/ui/QueryBar.h"
+#include "shell/ui/NamedWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -312,38 +314,10 @@ QWidget *TfrmMain::buildOrderArea()
 
 QWidget *TfrmMain::buildQueryBar()
 {
-    pnlquery = new QWidget(this);
-    pnlquery->setObjectName(QStringLiteral("pnlquery"));
-    const auto picker = [this](const char *name, const QString &format) {
-        auto *made = new QDateTimeEdit(pnlquery);
-        made->setObjectName(QString::fromLatin1(name));
-        made->setDisplayFormat(format);
-        made->setCalendarPopup(format.contains(u'y'));
-        return made;
-    };
-    DTPStartD = picker("DTPStartD", QStringLiteral("yyyy-MM-dd"));
-    DTPStartT = picker("DTPStartT", QStringLiteral("HH:mm:ss"));
-    DTPEndD = picker("DTPEndD", QStringLiteral("yyyy-MM-dd"));
-    DTPEndT = picker("DTPEndT", QStringLiteral("HH:mm:ss"));
-    cbbstype = new QComboBox(pnlquery);
-    cbbstype->setObjectName(QStringLiteral("cbbstype"));
-    cbbstype->addItem(QStringLiteral("买跌"), QStringLiteral("0"));
-    cbbstype->addItem(QStringLiteral("买涨"), QStringLiteral("1"));
-    cbbstype->addItem(QStringLiteral("全部"), QStringLiteral("2"));
-    cbbstype->setCurrentIndex(2);
-    btnQuery = new QPushButton(QStringLiteral("查询"), pnlquery);
-    btnQuery->setObjectName(QStringLiteral("btnQuery"));
-    auto *row = new QHBoxLayout(pnlquery);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(makeLabel(QStringLiteral("lblTime"), QStringLiteral("时间"), pnlquery));
-    row->addWidget(DTPStartD);
-    row->addWidget(DTPStartT);
-    row->addWidget(makeLabel(QStringLiteral("lblTo"), QStringLiteral("到"), pnlquery));
-    row->addWidget(DTPEndD);
-    row->addWidget(DTPEndT);
-    row->addWidget(cbbstype);
-    row->addWidget(btnQuery);
-    row->addStretch();
+    pnlquery = Named(new TQueryBar(this), "pnlquery");
+    pnlquery->AddDirections();
+    pnlquery->row->addWidget(pnlquery->btnQuery);
+    pnlquery->row->addStretch();
     return pnlquery;
 }
 
@@ -392,7 +366,8 @@ void TfrmMain::applyColourScheme()
     QPalette pickers = palette();
     pickers.setColor(QPalette::Base, QColor(120, 120, 120));
     pickers.setColor(QPalette::Text, Qt::white);
-    for (QWidget *picker : std::initializer_list<QWidget *>{DTPStartD, DTPStartT, DTPEndD, DTPEndT, cbbstype})
+    for (QWidget *picker : std::initializer_list<QWidget *>{pnlquery->DTPStartD, pnlquery->DTPStartT, pnlquery->DTPEndD,
+                                                          pnlquery->DTPEndT, pnlquery->cbbstype})
         picker->setPalette(pickers);
     PaintDarkPanel(*pgcntrlTicker);
     PaintDarkPanel(*pnl1);

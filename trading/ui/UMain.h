@@ -10,7 +10,7 @@
 #include <memory>
 
 class QAction;
-class QDateTimeEdit;
+class TQueryBar;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -73,11 +73,7 @@ public:
     QList<QPushButton *> periodButtons;  // btnM1 ... btnD1
     QTabWidget *RzPageControl1 = nullptr;
     QTableWidget *ADVColGBill = nullptr;
-    QDateTimeEdit *DTPStartD = nullptr;
-    QDateTimeEdit *DTPEndD = nullptr;
-    QDateTimeEdit *DTPEndT = nullptr;
-    QComboBox *cbbstype = nullptr;
-    QPushButton *btnQuery = nullptr;
+    TQueryBar *pnlquery = nullptr;  // the trade records' range, direction and query button
     QTableWidget *ADVColGHisBill = nullptr;
     QLabel *StatusPaneMsg = nullptr;
 
@@ -161,8 +157,6 @@ private:
     QSplitter *RzSplitter2 = nullptr;
     QWidget *pnlBill = nullptr;
     QWidget *pnl1 = nullptr;
-    QWidget *pnlquery = nullptr;
-    QDateTimeEdit *DTPStartT = nullptr;
     QLabel *rzglyphsts1 = nullptr;
     QLabel *statuTime = nullptr;
 };

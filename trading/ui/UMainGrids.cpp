@@ -11,9 +11,9 @@
 #include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
+#include "trading/ui/QueryBar.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -164,7 +164,7 @@ void TfrmMain::setupGrids()
     ADVColGBill->setItemDelegate(new OpenOrderDelegate(ADVColGBill));
     for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill})
         keepOneRow(*grid);
-    connect(btnQuery, &QPushButton::clicked, this, &TfrmMain::queryTradeRecords);
+    connect(pnlquery->btnQuery, &QPushButton::clicked, this, &TfrmMain::queryTradeRecords);
     connect(ADVColGProduct, &QTableWidget::cellDoubleClicked, this, &TfrmMain::productDoubleClicked);
 }
 
@@ -246,12 +246,11 @@ void TfrmMain::showProductTotals()
 // The query runs off the window's thread; its table comes back to fill the grid.
 void TfrmMain::queryTradeRecords()
 {
-    DTPStartD->setTime(DTPStartT->time());
-    DTPEndD->setTime(DTPEndT->time());
-    btnQuery->setEnabled(false);
-    desk.QueryTradeRecords(DTPStartD->dateTime(), DTPEndD->dateTime(), cbbstype->currentData().toString(),
+    const auto [start, end] = pnlquery->ChosenRange();
+    pnlquery->btnQuery->setEnabled(false);
+    desk.QueryTradeRecords(start, end, pnlquery->cbbstype->currentData().toString(),
                            [this](const QByteArray &table) {
-                               btnQuery->setEnabled(true);
+                               pnlquery->btnQuery->setEnabled(true);
                                try {
                                    if (!table.isEmpty())
                                        CDShisbilll.SetData(table);

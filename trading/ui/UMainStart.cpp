@@ -10,9 +10,9 @@
 #include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
+#include "trading/ui/QueryBar.h"
 
 #include <QAction>
-#include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -48,11 +48,7 @@ void TfrmMain::initUmain()
         setWindowTitle(titleBase() + QLatin1Char(':') + LoginUserID + QLatin1Char('(') + desk.AccountName() + QLatin1Char(')'));
         rzglyphsts1->setText(LanguageText(1017) + serverLineLabel());
         rzglyphsts1->show();
-        const QDate today = QDate::currentDate();
-        for (QDateTimeEdit *start : {DTPStartD, DTPStartT})
-            start->setDateTime(QDateTime(today, QTime(0, 0, 0)));
-        for (QDateTimeEdit *end : {DTPEndD, DTPEndT})
-            end->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        pnlquery->ResetToToday();
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TfrmMain.initUmain") + ErrorText(error));
     }

@@ -1,6 +1,7 @@
 #include "trading/ui/UPartner.h"
 
 #include "shell/ui/WindowLanguage.h"
+#include "trading/ui/QueryBar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,15 +27,16 @@ TfrmPartner::TfrmPartner(TDM &dm, QWidget *parent)
     setObjectName(QStringLiteral("frmPartner"));
     SetTag(*this, kUntranslatedTag);
     setWindowTitle(QString());
-    for (QWidget *dateRange : std::initializer_list<QWidget *>{lblTime, lblTo, DTPStartD, DTPStartT, DTPEndD, DTPEndT})
+    for (QWidget *dateRange : std::initializer_list<QWidget *>{queryBar->lblTime, queryBar->lblTo, queryBar->DTPStartD,
+                                                             queryBar->DTPStartT, queryBar->DTPEndD, queryBar->DTPEndT})
         dateRange->hide();
     lblPartner = new QLabel(QStringLiteral("推荐人XXX下面的用户（包含推荐人）"), this);
     lblPartner->setObjectName(QStringLiteral("lblPartner"));
-    queryBar->insertWidget(queryBar->indexOf(cbbstype), lblPartner);
-    cbbstype->setEditable(true);
-    cbbstype->setInsertPolicy(QComboBox::NoInsert);
-    cbbstype->setMinimumContentsLength(16);
-    SetTag(*cbbstype, kUntranslatedTag);
+    queryBar->row->insertWidget(queryBar->row->indexOf(queryBar->cbbstype), lblPartner);
+    queryBar->cbbstype->setEditable(true);
+    queryBar->cbbstype->setInsertPolicy(QComboBox::NoInsert);
+    queryBar->cbbstype->setMinimumContentsLength(16);
+    SetTag(*queryBar->cbbstype, kUntranslatedTag);
 
     using Shown = GridColumn::Shown;
     QList<GridColumn> partnerColumns;
@@ -49,13 +51,13 @@ TfrmPartner::TfrmPartner(TDM &dm, QWidget *parent)
 void TfrmPartner::FormShow()
 {
     TfrmQuery::FormShow();
-    FillGuideList(*cbbstype);
+    FillGuideList(*queryBar->cbbstype);
 }
 
 void TfrmPartner::Query()
 {
     Params params;
-    SetPartnerQueryParams(params, cbbstype->currentText(), ChosenGuideValue(*cbbstype));
+    SetPartnerQueryParams(params, queryBar->cbbstype->currentText(), ChosenGuideValue(*queryBar->cbbstype));
     RunQuery(QStringLiteral("100222"), params);
 }
 

@@ -8,10 +8,9 @@
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
 #include "shell/WorkerCall.h"
+#include "trading/ui/QueryBar.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,14 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QDateTimeEdit *picker(const char *name, const QString &format, QWidget *parent)
-{
-    auto *edit = Named(new QDateTimeEdit(parent), name);
-    edit->setDisplayFormat(format);
-    edit->setCalendarPopup(format.startsWith(u'y'));
-    return edit;
-}
 
 QString numberText(double value)
 {
@@ -51,14 +42,8 @@ TfrmQuery::TfrmQuery(TDM &dm, QWidget *parent)
     , dataModule(dm)
 {
     setWindowTitle(QStringLiteral("查询父类"));
-    lblTime = Named(new QLabel(QStringLiteral("时间"), this), "lblTime");
-    lblTo = Named(new QLabel(QStringLiteral("到"), this), "lblTo");
-    DTPStartD = picker("DTPStartD", QStringLiteral("yyyy-MM-dd"), this);
-    DTPStartT = picker("DTPStartT", QStringLiteral("HH:mm:ss"), this);
-    DTPEndD = picker("DTPEndD", QStringLiteral("yyyy-MM-dd"), this);
-    DTPEndT = picker("DTPEndT", QStringLiteral("HH:mm:ss"), this);
-    cbbstype = Named(new QComboBox(this), "cbbstype");
-    btnQuery = Named(new QPushButton(QStringLiteral("查询"), this), "btnQuery");
+    queryBar = new TQueryBar(this);
+    queryBar->row->setContentsMargins(0, 0, 0, 0);
     DBGridEh1 = Named(new QTableWidget(this), "DBGridEh1");
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->hide();
@@ -71,13 +56,10 @@ TfrmQuery::TfrmQuery(TDM &dm, QWidget *parent)
     connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionResized, footer,
             [this](int column, int, int width) { footer->setColumnWidth(column, width); });
     connect(DBGridEh1->horizontalScrollBar(), &QScrollBar::valueChanged, footer->horizontalScrollBar(), &QScrollBar::setValue);
-    connect(btnQuery, &QPushButton::clicked, this, &TfrmQuery::Query);
+    connect(queryBar->btnQuery, &QPushButton::clicked, this, &TfrmQuery::Query);
 
-    queryBar = new QHBoxLayout;
-    for (QWidget *widget : std::initializer_list<QWidget *>{lblTime, DTPStartD, DTPStartT, lblTo, DTPEndD, DTPEndT, cbbstype})
-        queryBar->addWidget(widget);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(queryBar);
+    layout->addWidget(queryBar);
     layout->addWidget(DBGridEh1);
     layout->addWidget(footer);
     resize(1000, 560);
@@ -114,13 +96,13 @@ void TfrmQuery::SetColumns(const QList<GridColumn> &gridColumns)
         DBGridEh1->setColumnHidden(index, columns[index].hidden);
         footer->setColumnHidden(index, columns[index].hidden);
     }
-    queryBar->addWidget(btnQuery);
-    queryBar->addStretch();
+    queryBar->row->addWidget(queryBar->btnQuery);
+    queryBar->row->addStretch();
 }
 
 void TfrmQuery::RunQuery(const QString &queryNumber, const Params &params)
 {
-    btnQuery->setEnabled(false);
+    queryBar->btnQuery->setEnabled(false);
     const auto query = [this, queryNumber, params, name = objectName()] {
         ClientDataSet table;
         table.SetName(name);
@@ -129,7 +111,7 @@ void TfrmQuery::RunQuery(const QString &queryNumber, const Params &params)
         return table.Active() ? table.Data() : QByteArray();
     };
     RunOnWorker(queryThread, this, query, [this](const QByteArray &packet) {
-        btnQuery->setEnabled(true);
+        queryBar->btnQuery->setEnabled(true);
         if (packet.isEmpty())
             return;
         try {
@@ -245,7 +227,7 @@ void TfrmQuery::AddTeamChooser(const QString &teamText, const QString &ownText)
     lblOwn = Named(new QLabel(ownText, this), "lblOwn");
     edtUserID = Named(new QLineEdit(this), "edtUserID");
     for (QWidget *widget : std::initializer_list<QWidget *>{lblTeam, cbbGuide, lblOwn, edtUserID})
-        queryBar->addWidget(widget);
+        queryBar->row->addWidget(widget);
 }
 
 TeamFilter TfrmQuery::ChosenTeam() const
@@ -255,18 +237,7 @@ TeamFilter TfrmQuery::ChosenTeam() const
 
 void TfrmQuery::ResetDateRange()
 {
-    const QDate today = QDate::currentDate();
-    for (QDateTimeEdit *start : {DTPStartD, DTPStartT})
-        start->setDateTime(QDateTime(today, QTime(0, 0)));
-    for (QDateTimeEdit *end : {DTPEndD, DTPEndT})
-        end->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    queryBar->ResetToToday();
     CDS.Close();
     fillGrid();
-}
-
-std::pair<QDateTime, QDateTime> TfrmQuery::ChosenRange()
-{
-    DTPStartD->setTime(DTPStartT->time());
-    DTPEndD->setTime(DTPEndT->time());
-    return {DTPStartD->dateTime(), DTPEndD->dateTime()};
 }

@@ -15,13 +15,12 @@
 #include <utility>
 
 class QComboBox;
-class QDateTimeEdit;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TDM;
+class TQueryBar;
 
 struct GridColumn {
     enum class Shown { Text, DateTime, FundType, UserLevel, Result };
@@ -45,14 +44,7 @@ public:
     // The text a footer cell shows; empty for a column without a footer.
     QString FooterText(int column);
 
-    QLabel *lblTime = nullptr;
-    QLabel *lblTo = nullptr;
-    QDateTimeEdit *DTPStartD = nullptr;
-    QDateTimeEdit *DTPStartT = nullptr;
-    QDateTimeEdit *DTPEndD = nullptr;
-    QDateTimeEdit *DTPEndT = nullptr;
-    QComboBox *cbbstype = nullptr;
-    QPushButton *btnQuery = nullptr;
+    TQueryBar *queryBar = nullptr;  // the range, the window's list (cbbstype) and the query button
     QTableWidget *DBGridEh1 = nullptr;
     ClientDataSet CDS;
     // The team chooser of the windows that query a team or one of its customers; null elsewhere.
@@ -80,10 +72,7 @@ protected:
     TeamFilter ChosenTeam() const;
     // Today from 00:00:00 to 23:59:59 on the local clock; the dataset closed.
     void ResetDateRange();
-    // The range with the time pickers' times copied into the date pickers.
-    std::pair<QDateTime, QDateTime> ChosenRange();
 
-    QHBoxLayout *queryBar = nullptr;
     TDM &dataModule;
 
 private:

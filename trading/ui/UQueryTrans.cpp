@@ -1,6 +1,7 @@
 #include "trading/ui/UQueryTrans.h"
 
 #include "shell/ui/WindowLanguage.h"
+#include "trading/ui/QueryBar.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,13 +13,11 @@ TfrmQueryTrans::TfrmQueryTrans(TDM &dm, QWidget *parent)
     setObjectName(QStringLiteral("frmQueryTrans"));
     SetTag(*this, 5009);
     setWindowTitle(QStringLiteral("交易记录查询"));
-    lblTime->setText(QStringLiteral("开单时间"));
+    queryBar->lblTime->setText(QStringLiteral("开单时间"));
     lblDirection = new QLabel(QStringLiteral("购买方向"), this);
     lblDirection->setObjectName(QStringLiteral("lblDirection"));
-    for (const auto &[text, value] : {std::pair{"买跌", "0"}, std::pair{"买涨", "1"}, std::pair{"全部", "2"}})
-        cbbstype->addItem(QString::fromUtf8(text), QString::fromLatin1(value));
-    cbbstype->setCurrentIndex(2);
-    queryBar->insertWidget(queryBar->indexOf(cbbstype), lblDirection);
+    queryBar->AddDirections();
+    queryBar->row->insertWidget(queryBar->row->indexOf(queryBar->cbbstype), lblDirection);
     AddTeamChooser(QStringLiteral("团队交易明细"), QStringLiteral("个人交易明细"));
 
     using Shown = GridColumn::Shown;
@@ -43,8 +42,8 @@ TfrmQueryTrans::TfrmQueryTrans(TDM &dm, QWidget *parent)
 
 void TfrmQueryTrans::Query()
 {
-    const auto [start, end] = ChosenRange();
+    const auto [start, end] = queryBar->ChosenRange();
     Params params;
-    SetTradeQueryParams(params, start, end, cbbstype->currentData().toString(), ChosenTeam());
+    SetTradeQueryParams(params, start, end, queryBar->cbbstype->currentData().toString(), ChosenTeam());
     RunQuery(QStringLiteral("888Q07"), params);
 }
