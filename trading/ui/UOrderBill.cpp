@@ -9,6 +9,7 @@
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
+#include "shell/ui/NamedWidget.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,16 +45,9 @@ public:
     }
 };
 
-template<typename Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLabel *caption(const char *name, const QString &text, QWidget *parent)
 {
-    return named(new QLabel(text, parent), name);
+    return Named(new QLabel(text, parent), name);
 }
 
 }  // namespace
@@ -73,16 +67,16 @@ TfrmOrderBill::TfrmOrderBill(TradingDesk &tradingDesk, int product, const QWidge
 
 void TfrmOrderBill::buildControls()
 {
-    cbbSymbol = named(new QComboBox(this), "cbbSymbol");
-    auto *periods = named(new PeriodList(this), "cbbTimeFream");
+    cbbSymbol = Named(new QComboBox(this), "cbbSymbol");
+    auto *periods = Named(new PeriodList(this), "cbbTimeFream");
     periods->opened = [this](bool open) { showPeriodsWithCloseTimes(open); };
     cbbTimeFream = periods;
-    edtAmount = named(new QLineEdit(this), "edtAmount");
+    edtAmount = Named(new QLineEdit(this), "edtAmount");
     edtAmount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edtAmount));
     dblblRate = caption("dblblRate", {}, this);
     lblMTMpl = caption("lblMTMpl", {}, this);
-    edtBalance = named(new QLineEdit(this), "edtBalance");
-    edtZSBalance = named(new QLineEdit(this), "edtZSBalance");
+    edtBalance = Named(new QLineEdit(this), "edtBalance");
+    edtZSBalance = Named(new QLineEdit(this), "edtZSBalance");
     for (QLineEdit *edit : {edtBalance, edtZSBalance})
         edit->setReadOnly(true);
     for (QWidget *shown : std::initializer_list<QWidget *>{dblblRate, lblMTMpl, cbbSymbol, cbbTimeFream})
@@ -90,17 +84,17 @@ void TfrmOrderBill::buildControls()
 
     auto *quickRow = new QHBoxLayout;
     for (const char *name : {"btn10", "btn50", "btn100", "btn500", "btn1000"}) {
-        auto *button = named(new QPushButton(this), name);
+        auto *button = Named(new QPushButton(this), name);
         SetTag(*button, kUntranslatedTag);
         connect(button, &QPushButton::clicked, this, [this, button] { quickButtonClicked(*button); });
         quickButtons << button;
         quickRow->addWidget(button);
     }
-    btn0 = named(new QPushButton(QStringLiteral("归零"), this), "btn0");
+    btn0 = Named(new QPushButton(QStringLiteral("归零"), this), "btn0");
     connect(btn0, &QPushButton::clicked, this, [this] { edtAmount->setText(QStringLiteral("0")); });
     quickRow->addWidget(btn0);
-    BitBUp = named(new QPushButton(QStringLiteral("买涨"), this), "BitBUp");
-    BitBDown = named(new QPushButton(QStringLiteral("买跌"), this), "BitBDown");
+    BitBUp = Named(new QPushButton(QStringLiteral("买涨"), this), "BitBUp");
+    BitBDown = Named(new QPushButton(QStringLiteral("买跌"), this), "BitBDown");
     connect(BitBUp, &QPushButton::clicked, this, [this] { PlaceOrder(1); });
     connect(BitBDown, &QPushButton::clicked, this, [this] { PlaceOrder(0); });
     connect(edtAmount, &QLineEdit::textChanged, this, &TfrmOrderBill::amountChanged);
