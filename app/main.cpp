@@ -3,16 +3,16 @@
 // window's signals to the main window.
 
 #include "app/TerminalStart.h"
-#include "trading/ui/AccountForms.h"
-#include "shell/ui/Application.h"
-#include "trading/ui/DeskForms.h"
-#include "shell/Installation.h"
-#include "shell/ui/ShellForms.h"
 #include "serverlink/UDM.h"
 #include "serverlink/ui/ULogin.h"
+#include "shell/Installation.h"
 #include "shell/StartSwitch.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/ShellForms.h"
 #include "shell/ui/UMiddle.h"
 #include "trading/TradingDesk.h"
+#include "trading/ui/AccountForms.h"
+#include "trading/ui/DeskForms.h"
 #include "trading/ui/UMain.h"
 #include "trading/ui/UOrderBill.h"
 

@@ -2,11 +2,11 @@
 // catalogue compiled, then run with its default parameters over a chart's worth of bars.
 
 #include "formula/FormulaMessages.h"
-#include "tests/support/GeneratedBars.h"
-#include "tests/support/TestPaths.h"
 #include "formula/SeriesKernels.h"
 #include "formula/TGS.h"
 #include "formula/TIndicators.h"
+#include "tests/support/GeneratedBars.h"
+#include "tests/support/TestPaths.h"
 
 #include <benchmark/benchmark.h>
 

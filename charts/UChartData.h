@@ -5,9 +5,9 @@
 //
 // Lives on the GUI thread, as do the ticks given to it: a reply and a tick never meet.
 
-#include "wire/ChartHistoryWire.h"
 #include "marketdata/TickRecord.h"
 #include "marketdata/UIPClientBase.h"
+#include "wire/ChartHistoryWire.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "launcher/UpdateManifest.h"
 
-#include "sysinfo/AnsiText.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetError.h"
+#include "sysinfo/AnsiText.h"
 #include "sysinfo/SysInfo.h"
 
 #include <sodium.h>

@@ -1,9 +1,9 @@
 #include "marketdata/UAcceptTick.h"
 
-#include "sysinfo/AnsiText.h"
-#include "shell/RunLog.h"
 #include "marketdata/ServerClock.h"
 #include "marketdata/StoppableSleep.h"
+#include "shell/RunLog.h"
+#include "sysinfo/AnsiText.h"
 #include "sysinfo/SysInfo.h"
 
 #include <QTcpSocket>

@@ -1,9 +1,9 @@
 #include "marketdata/UgetHisdata.h"
 
-#include "shell/RunLog.h"
 #include "marketdata/ServerClock.h"
 #include "marketdata/TickStore.h"
 #include "serverlink/USession.h"
+#include "shell/RunLog.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "sandbox/ChartHistoryService.h"
 
-#include "wire/ChartPeriods.h"
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxMarket.h"
+#include "wire/ChartPeriods.h"
 
 #include <QTcpSocket>
 

@@ -1,10 +1,10 @@
 #include "sandbox/QueryCatalogue.h"
 
-#include "sandbox/AccountDesk.h"
 #include "dataset/DataSetError.h"
+#include "dataset/ParamList.h"
+#include "sandbox/AccountDesk.h"
 #include "sandbox/OrderDesk.h"
 #include "sandbox/PacketBuilder.h"
-#include "dataset/ParamList.h"
 #include "sandbox/QueryParams.h"
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxDatabase.h"

@@ -1,14 +1,14 @@
 #include "sandbox/RemoteService.h"
 
+#include "sandbox/EventHub.h"
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
+#include "sandbox/SandboxError.h"
 #include "wire/BinMessage.h"
 #include "wire/BinMessageError.h"
 #include "wire/BinMessageReader.h"
 #include "wire/BinMessageWriter.h"
-#include "sandbox/EventHub.h"
 #include "wire/NotifyEvent.h"
-#include "sandbox/SandboxClock.h"
-#include "sandbox/SandboxDatabase.h"
-#include "sandbox/SandboxError.h"
 
 #include <QDateTime>
 

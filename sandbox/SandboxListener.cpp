@@ -1,10 +1,10 @@
 #include "sandbox/SandboxListener.h"
 
-#include "wire/ChannelError.h"
 #include "sandbox/EventHub.h"
+#include "sandbox/RemoteService.h"
+#include "wire/ChannelError.h"
 #include "wire/HttpFraming.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "sandbox/RemoteService.h"
 #include "wire/SuperTcpFraming.h"
 
 #include <QTcpSocket>

@@ -5,12 +5,12 @@
 
 #include "sandbox/ChartHistoryService.h"
 #include "sandbox/EventHub.h"
+#include "sandbox/RemoteService.h"
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxListener.h"
 #include "sandbox/SandboxMarket.h"
 #include "sandbox/SandboxSettings.h"
-#include "sandbox/RemoteService.h"
 #include "sandbox/TickerFeedServer.h"
 
 #include <QObject>

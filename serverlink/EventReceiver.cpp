@@ -1,10 +1,10 @@
 #include "serverlink/EventReceiver.h"
 
+#include "serverlink/RemoteCall.h"
+#include "serverlink/SuperTcpChannel.h"
+#include "shell/RunLog.h"
 #include "wire/BinMessageError.h"
 #include "wire/NotifyEvent.h"
-#include "serverlink/RemoteCall.h"
-#include "shell/RunLog.h"
-#include "serverlink/SuperTcpChannel.h"
 
 #include <optional>
 

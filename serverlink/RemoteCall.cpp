@@ -1,9 +1,9 @@
 #include "serverlink/RemoteCall.h"
 
-#include "wire/BinMessageError.h"
 #include "serverlink/ClientChannel.h"
 #include "serverlink/ServerException.h"
 #include "shell/RunLog.h"
+#include "wire/BinMessageError.h"
 
 RemoteCall::RemoteCall(const QUuid &clientId, const QString &serviceName, const QString &operationName)
     : m_clientId(clientId)

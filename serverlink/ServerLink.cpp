@@ -1,7 +1,7 @@
 #include "serverlink/ServerLink.h"
 
-#include "wire/ChannelError.h"
 #include "shell/RunLog.h"
+#include "wire/ChannelError.h"
 
 #include <exception>
 

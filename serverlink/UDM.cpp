@@ -1,10 +1,10 @@
 #include "serverlink/UDM.h"
 
-#include "shell/Installation.h"
 #include "dataset/ParamList.h"
+#include "serverlink/USession.h"
+#include "shell/Installation.h"
 #include "shell/RunLog.h"
 #include "shell/ULanguage.h"
-#include "serverlink/USession.h"
 #include "shell/WorkerCall.h"
 
 #include <QRegularExpression>

@@ -15,8 +15,8 @@
 
 #include "dataset/ClientDataSet.h"
 #include "serverlink/EventReceiver.h"
-#include "wire/NotifyEvent.h"
 #include "serverlink/ServerLink.h"
+#include "wire/NotifyEvent.h"
 
 #include <QMutex>
 #include <QObject>

@@ -3,8 +3,8 @@
 
 #include "serverlink/UDM.h"
 
-#include "shell/RunLog.h"
 #include "serverlink/USession.h"
+#include "shell/RunLog.h"
 
 namespace {
 

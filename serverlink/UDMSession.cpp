@@ -2,12 +2,12 @@
 
 #include "serverlink/UDM.h"
 
-#include "wire/ChannelError.h"
+#include "serverlink/USession.h"
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
-#include "sysinfo/SysInfo.h"
 #include "shell/ULanguage.h"
-#include "serverlink/USession.h"
+#include "sysinfo/SysInfo.h"
+#include "wire/ChannelError.h"
 
 #include <QThread>
 

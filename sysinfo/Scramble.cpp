@@ -1,5 +1,5 @@
-#include "sysinfo/ScrambleKey.h"
 #include "sysinfo/AnsiText.h"
+#include "sysinfo/ScrambleKey.h"
 #include "sysinfo/SysInfo.h"
 
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "tools/DataSetTable.h"
 
-#include "tools/DataSetCsv.h"
 #include "dataset/FieldValue.h"
+#include "tools/DataSetCsv.h"
 
 #include <algorithm>
 

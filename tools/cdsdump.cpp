@@ -1,8 +1,8 @@
 // cdsdump: shows a data packet file (a saved client dataset such as "LGpack.lg", "MNcust.dat",
 // "system.dat" or an update manifest) as a table, or writes it as CSV for cdsmake.
 
-#include "tools/CdsToolIo.h"
 #include "dataset/ClientDataSet.h"
+#include "tools/CdsToolIo.h"
 #include "tools/DataSetCsv.h"
 #include "tools/DataSetTable.h"
 

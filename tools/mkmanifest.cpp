@@ -2,9 +2,9 @@
 // (scrambled names and folders, checksums), signs it when given a signing key, and makes the
 // key pair whose public half installations put in "Custom.ini" [update] "signkey".
 
-#include "tools/CdsToolIo.h"
-#include "sysinfo/SysInfo.h"
 #include "launcher/UpdateManifest.h"
+#include "sysinfo/SysInfo.h"
+#include "tools/CdsToolIo.h"
 
 #include <QCoreApplication>
 #include <QDir>

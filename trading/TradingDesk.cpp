@@ -6,9 +6,9 @@
 #include "shell/IniFile.h"
 #include "shell/RunLog.h"
 #include "shell/ULanguage.h"
+#include "shell/WorkerCall.h"
 #include "trading/UFixAdv.h"
 #include "trading/UsetBill.h"
-#include "shell/WorkerCall.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "trading/UFixAdv.h"
 
 #include "dataset/ClientDataSet.h"
-#include "trading/LiveResult.h"
-#include "shell/RunLog.h"
 #include "marketdata/StoppableSleep.h"
 #include "marketdata/TickStore.h"
 #include "serverlink/UDM.h"
+#include "shell/RunLog.h"
+#include "trading/LiveResult.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "charts/ui/UCanvasTick.h"
 
-#include "shell/RunLog.h"
+#include "charts/ui/UCanvas.h"
 #include "marketdata/ServerClock.h"
 #include "marketdata/StoppableSleep.h"
 #include "marketdata/TickStore.h"
 #include "marketdata/UAcceptTick.h"
-#include "charts/ui/UCanvas.h"
+#include "shell/RunLog.h"
 
 using namespace std::chrono_literals;
 

@@ -1,9 +1,9 @@
 #include "launcher/ui/UUpdate.h"
 
+#include "launcher/UpdateRun.h"
 #include "shell/IniFile.h"
 #include "shell/RunLog.h"
 #include "sysinfo/SysInfo.h"
-#include "launcher/UpdateRun.h"
 
 #include <QDir>
 #include <QFileInfo>

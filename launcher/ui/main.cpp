@@ -1,7 +1,7 @@
 // The update launcher: brings the installation up to date, then starts the terminal.
 
-#include "shell/RunLog.h"
 #include "launcher/ui/UUpdate.h"
+#include "shell/RunLog.h"
 
 #include <QApplication>
 #include <QDir>

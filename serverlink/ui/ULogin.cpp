@@ -1,14 +1,14 @@
 #include "serverlink/ui/ULogin.h"
 
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
 #include "shell/IniFile.h"
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
-#include "sysinfo/SysInfo.h"
-#include "serverlink/UDM.h"
 #include "shell/ULanguage.h"
 #include "shell/ui/UMiddle.h"
-#include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
+#include "sysinfo/SysInfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "shell/ui/UMiddle.h"
 
 #include "shell/Installation.h"
-#include "shell/ui/MessageBoxes.h"
 #include "shell/RunLog.h"
+#include "shell/ui/MessageBoxes.h"
 
 #include <QFileInfo>
 

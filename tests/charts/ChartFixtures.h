@@ -1,8 +1,8 @@
 #pragma once
 // Small makers for the chart tests: wall-clock seconds from text, bars and requests.
 
-#include "wire/ChartHistoryWire.h"
 #include "marketdata/TickRecord.h"
+#include "wire/ChartHistoryWire.h"
 
 #include <string>
 

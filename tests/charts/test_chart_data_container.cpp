@@ -2,11 +2,11 @@
 // replies it keeps or drops, giving up on an unreachable service, and live ticks folded into
 // the last bar or opening one.
 
+#include "charts/UChartData.h"
 #include "tests/charts/ChartFixtures.h"
 #include "tests/charts/DebugLogCapture.h"
-#include "tests/support/EventWait.h"
 #include "tests/charts/FramedPeer.h"
-#include "charts/UChartData.h"
+#include "tests/support/EventWait.h"
 
 #include <QPointer>
 #include <QTimer>

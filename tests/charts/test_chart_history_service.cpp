@@ -2,14 +2,14 @@
 // M5, H1 and D1 made from the price walk, brought up to date as the clock moves, live ticks
 // folded into the last bar or opening the next, and peers that break the protocol.
 
-#include "tests/charts/ChartFixtures.h"
+#include "charts/UChartData.h"
 #include "sandbox/ChartHistoryService.h"
-#include "wire/ChartPeriods.h"
-#include "tests/support/EventWait.h"
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxMarket.h"
-#include "charts/UChartData.h"
+#include "tests/charts/ChartFixtures.h"
+#include "tests/support/EventWait.h"
+#include "wire/ChartPeriods.h"
 
 #include <QTcpSocket>
 #include <QTemporaryDir>

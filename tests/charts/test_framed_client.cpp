@@ -1,10 +1,10 @@
 // TIPClientBase over real loopback connections: the bytes of its frames and keep-alives, what
 // it receives, reconnecting after the peer dropped the link, and connecting to nobody.
 
-#include "tests/charts/DebugLogCapture.h"
-#include "tests/support/EventWait.h"
-#include "tests/charts/FramedPeer.h"
 #include "marketdata/UIPClientBase.h"
+#include "tests/charts/DebugLogCapture.h"
+#include "tests/charts/FramedPeer.h"
+#include "tests/support/EventWait.h"
 #include "wire/ZlibStream.h"
 
 #include <QTimer>

@@ -2,9 +2,9 @@
 // start point carried over from the window before, the price, caption and time labels, and the
 // second of the hourly pruning.
 
-#include "tests/charts/ChartFixtures.h"
 #include "charts/LiveLine.h"
 #include "shell/ULanguage.h"
+#include "tests/charts/ChartFixtures.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // pruning on the tick list, the flag that keeps the store's pruner off the list, and the run-log
 // lines of a malformed tick.
 
-#include "tests/charts/ChartFixtures.h"
-#include "tests/support/EventWait.h"
 #include "charts/ui/LiveLinePainter.h"
-#include "tests/marketdata/MarketDataFixtures.h"
-#include "marketdata/TickStore.h"
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UCanvasTick.h"
+#include "marketdata/TickStore.h"
+#include "tests/charts/ChartFixtures.h"
+#include "tests/marketdata/MarketDataFixtures.h"
+#include "tests/support/EventWait.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 // The compiler: source text in, compiled lines out, compared as text.
 
 #include "formula/FormulaCompiler.h"
-#include "tests/formula/FormulaFixtures.h"
 #include "formula/FormulaText.h"
+#include "tests/formula/FormulaFixtures.h"
 
 #include <gtest/gtest.h>
 

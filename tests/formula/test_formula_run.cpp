@@ -1,7 +1,7 @@
 // formula-run, the built program, over a generated history in a temporary folder.
 
-#include "tests/support/GeneratedBars.h"
 #include "formula/TIndicators.h"
+#include "tests/support/GeneratedBars.h"
 #include "tests/support/TestPaths.h"
 
 #include <QProcess>

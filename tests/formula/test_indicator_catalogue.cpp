@@ -1,8 +1,8 @@
 // The catalogue read from real files in a temporary folder, and the shipped "Chart.ind".
 
+#include "formula/TIndicators.h"
 #include "tests/formula/FormulaFixtures.h"
 #include "tests/support/GeneratedBars.h"
-#include "formula/TIndicators.h"
 #include "tests/support/TestPaths.h"
 
 #include <QFile>

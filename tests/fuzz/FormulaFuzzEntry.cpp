@@ -1,8 +1,8 @@
 #include "tests/fuzz/FormulaFuzzEntry.h"
 
 #include "formula/FormulaMessages.h"
-#include "tests/support/GeneratedBars.h"
 #include "formula/TGS.h"
+#include "tests/support/GeneratedBars.h"
 
 namespace {
 

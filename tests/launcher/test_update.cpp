@@ -1,15 +1,15 @@
 // The update run against a real FTP server on loopback: what is replaced, what is skipped, what
 // stops the run, and that a failed, wrong or unsigned download never touches the installation.
 
-#include "tests/support/EventWait.h"
+#include "launcher/UpdateRun.h"
+#include "launcher/ui/UUpdate.h"
 #include "shell/IniFile.h"
 #include "sysinfo/SysInfo.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/SysInfoFixtures.h"
 #include "tests/support/TempInstallation.h"
-#include "tests/support/ToolRun.h"
-#include "launcher/ui/UUpdate.h"
-#include "launcher/UpdateRun.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>

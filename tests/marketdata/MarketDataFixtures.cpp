@@ -1,9 +1,9 @@
 #include "tests/marketdata/MarketDataFixtures.h"
 
-#include "shell/RunLog.h"
-#include "tests/sandbox/SandboxClient.h"
 #include "sandbox/SandboxSeed.h"
 #include "serverlink/USession.h"
+#include "shell/RunLog.h"
+#include "tests/sandbox/SandboxClient.h"
 
 #include <QDir>
 #include <QFile>

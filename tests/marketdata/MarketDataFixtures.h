@@ -2,10 +2,10 @@
 // Fixtures of the market-data tests: product tables, a dispatcher that records, the run log in a
 // folder of its own, and a data module logged in to a sandbox server.
 
-#include "tests/sandbox/RunningSandbox.h"
 #include "marketdata/TickDispatcher.h"
 #include "marketdata/UAcceptTick.h"
 #include "serverlink/UDM.h"
+#include "tests/sandbox/RunningSandbox.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,12 +1,12 @@
 // The history loader against the sandbox server: the range of the current hour it asks for, the
 // entries it adds to a tick list, and a request the server cannot answer.
 
-#include "tests/support/EventWait.h"
-#include "tests/marketdata/MarketDataFixtures.h"
 #include "marketdata/ServerClock.h"
 #include "marketdata/TickStore.h"
 #include "marketdata/UgetHisdata.h"
 #include "serverlink/USession.h"
+#include "tests/marketdata/MarketDataFixtures.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // dataset and its lookups, the feed's data-in handler filling it, history joining live ticks,
 // and the hourly pruning.
 
-#include "tests/support/EventWait.h"
-#include "tests/marketdata/MarketDataFixtures.h"
 #include "marketdata/TickDataIn.h"
 #include "marketdata/TickStore.h"
 #include "marketdata/UclearTick.h"
 #include "serverlink/USession.h"
+#include "tests/marketdata/MarketDataFixtures.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 

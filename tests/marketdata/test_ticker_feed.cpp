@@ -2,11 +2,11 @@
 // ticks, the watchdog dropping a silent server (with the session clock moved, never waited for),
 // the report of every fifth stall, refused and failed connects, and the resynchronised clock.
 
-#include "tests/support/EventWait.h"
-#include "tests/marketdata/MarketDataFixtures.h"
-#include "tests/support/SysInfoFixtures.h"
 #include "marketdata/UAcceptTick.h"
 #include "serverlink/USession.h"
+#include "tests/marketdata/MarketDataFixtures.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/SysInfoFixtures.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,8 +1,8 @@
 // The sandbox's ticker feed seen from a plain socket: the banner and the login, the lines of
 // every product at the sandbox clock's second and price, the refusals, and zord's ticker port.
 
-#include "tests/marketdata/MarketDataFixtures.h"
 #include "sandbox/SandboxSettings.h"
+#include "tests/marketdata/MarketDataFixtures.h"
 #include "tests/support/TestPaths.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "tests/sandbox/SandboxClient.h"
 
-#include "shell/Installation.h"
 #include "dataset/ParamList.h"
+#include "shell/Installation.h"
 #include "sysinfo/SysInfo.h"
 
 #include <gtest/gtest.h>

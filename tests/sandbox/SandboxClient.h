@@ -3,8 +3,8 @@
 // with the calls the tests make most.
 
 #include "dataset/ClientDataSet.h"
-#include "tests/sandbox/RunningSandbox.h"
 #include "serverlink/ServerLink.h"
+#include "tests/sandbox/RunningSandbox.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 // Server events from the sandbox to the terminal's event receiver: settlement, broadcasts and
 // shutdown orders, polled over HTTP and TCP and pushed over SuperTCP on the event port.
 
+#include "sandbox/SandboxSeed.h"
 #include "serverlink/EventReceiver.h"
 #include "serverlink/HttpChannel.h"
+#include "serverlink/TcpChannel.h"
 #include "tests/sandbox/RecordingSink.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
-#include "sandbox/SandboxSeed.h"
-#include "serverlink/TcpChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Bytes that are no request, on every port of the sandbox: each gets the server's exception or
 // a closed connection, and the server goes on serving everyone else.
 
+#include "sandbox/CappedServer.h"
+#include "sandbox/SandboxSeed.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "tests/support/EventWait.h"
 #include "wire/BinMessageReader.h"
 #include "wire/BinMessageWriter.h"
 #include "wire/HttpFraming.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/sandbox/RunningSandbox.h"
-#include "tests/sandbox/SandboxClient.h"
-#include "sandbox/CappedServer.h"
-#include "sandbox/SandboxSeed.h"
-#include "tests/support/EventWait.h"
 #include "wire/SuperTcpFraming.h"
 
 #include <QTcpSocket>

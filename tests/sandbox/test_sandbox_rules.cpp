@@ -2,11 +2,11 @@
 // checked before anything is taken, open orders and sessions survive a restart, and the
 // registration and password saves take only what they may.
 
-#include "tests/sandbox/RunningSandbox.h"
-#include "tests/sandbox/SandboxClient.h"
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxSeed.h"
 #include "sysinfo/SysInfo.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The sandbox as the terminal meets it over each transport: login, clock, every query number,
 // saves, orders with their settlement, and what a session may and may not reach.
 
-#include "wire/ChannelError.h"
-#include "tests/sandbox/RunningSandbox.h"
-#include "tests/sandbox/SandboxClient.h"
 #include "sandbox/SandboxSeed.h"
 #include "sysinfo/SysInfo.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "wire/ChannelError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The zord program as operators and the run script use it: a server on the ports it prints, and
 // the subcommands that reach it through its database.
 
-#include "serverlink/EventReceiver.h"
-#include "tests/sandbox/RecordingSink.h"
-#include "serverlink/RemoteCall.h"
-#include "serverlink/HttpChannel.h"
-#include "tests/sandbox/SandboxClient.h"
 #include "sandbox/SandboxSeed.h"
+#include "serverlink/EventReceiver.h"
+#include "serverlink/HttpChannel.h"
+#include "serverlink/RemoteCall.h"
 #include "sysinfo/SysInfo.h"
-#include "tests/support/ToolRun.h"
+#include "tests/sandbox/RecordingSink.h"
+#include "tests/sandbox/SandboxClient.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ToolRun.h"
 
 #include <QProcess>
 #include <QRegularExpression>

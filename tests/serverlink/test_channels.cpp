@@ -2,14 +2,14 @@
 // canned bytes: answers, kept and closed connections, garbage, cut-off answers, silence and a
 // refused connection.
 
-#include "wire/ChannelError.h"
 #include "serverlink/HttpChannel.h"
+#include "serverlink/SuperTcpChannel.h"
+#include "serverlink/TcpChannel.h"
+#include "tests/support/LoopbackServer.h"
+#include "wire/ChannelError.h"
 #include "wire/HttpFraming.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/support/LoopbackServer.h"
-#include "serverlink/SuperTcpChannel.h"
 #include "wire/SuperTcpFraming.h"
-#include "serverlink/TcpChannel.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

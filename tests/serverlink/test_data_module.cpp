@@ -2,15 +2,15 @@
 // type, the queries' edge cases, the asynchronous order save, reconnecting after the server was
 // restarted, and the server's events.
 
-#include "tests/support/EventWait.h"
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
 #include "shell/Installation.h"
+#include "shell/ULanguage.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
 #include "tests/sandbox/SandboxDataModule.h"
-#include "sandbox/SandboxSeed.h"
-#include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
-#include "serverlink/USession.h"
+#include "tests/support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,19 +2,19 @@
 // event receiver against a loopback "SysLogin" service over each transport: registration,
 // polling, pushed events, unreadable events, a failing or absent server and deactivation.
 
+#include "serverlink/EventReceiver.h"
+#include "serverlink/HttpChannel.h"
+#include "serverlink/SuperTcpChannel.h"
+#include "serverlink/TcpChannel.h"
+#include "shell/RunLog.h"
+#include "tests/support/LoopbackServer.h"
 #include "wire/BinMessageError.h"
 #include "wire/BinMessageReader.h"
 #include "wire/BinMessageWriter.h"
-#include "serverlink/EventReceiver.h"
-#include "serverlink/HttpChannel.h"
 #include "wire/HttpFraming.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/support/LoopbackServer.h"
 #include "wire/NotifyEvent.h"
-#include "shell/RunLog.h"
-#include "serverlink/SuperTcpChannel.h"
 #include "wire/SuperTcpFraming.h"
-#include "serverlink/TcpChannel.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

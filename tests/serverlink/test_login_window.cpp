@@ -2,18 +2,18 @@
 // the texts of every refusal, what "zor.ini" keeps, and a window that stays responsive while
 // the server does not answer.
 
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
+#include "serverlink/ui/ULogin.h"
 #include "shell/IniFile.h"
-#include "tests/support/EventWait.h"
 #include "shell/Installation.h"
-#include "tests/support/LoopbackServer.h"
+#include "shell/ULanguage.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
-#include "sandbox/SandboxSeed.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempInstallation.h"
-#include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
-#include "serverlink/ui/ULogin.h"
-#include "serverlink/USession.h"
 #include "tests/support/TestPaths.h"
 
 #include <QCheckBox>

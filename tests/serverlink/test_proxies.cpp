@@ -2,17 +2,17 @@
 // the request the server receives and the results of a canned answer, then the server's
 // exceptions, unreadable answers and the asynchronous invoke and retrieve.
 
-#include "wire/BinMessageError.h"
-#include "wire/BinMessageReader.h"
-#include "wire/BinMessageWriter.h"
-#include "wire/ChannelError.h"
-#include "wire/LengthPrefixedFraming.h"
-#include "tests/support/LoopbackServer.h"
 #include "serverlink/ServerException.h"
 #include "serverlink/SysCommAsyncProxy.h"
 #include "serverlink/SysCommProxy.h"
 #include "serverlink/SysLoginProxy.h"
 #include "serverlink/TcpChannel.h"
+#include "tests/support/LoopbackServer.h"
+#include "wire/BinMessageError.h"
+#include "wire/BinMessageReader.h"
+#include "wire/BinMessageWriter.h"
+#include "wire/ChannelError.h"
+#include "wire/LengthPrefixedFraming.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

@@ -1,8 +1,8 @@
+#include "serverlink/ServerLink.h"
+#include "tests/support/LoopbackServer.h"
 #include "wire/BinMessageWriter.h"
 #include "wire/ChannelError.h"
 #include "wire/LengthPrefixedFraming.h"
-#include "tests/support/LoopbackServer.h"
-#include "serverlink/ServerLink.h"
 
 #include <QTcpServer>
 

@@ -1,5 +1,5 @@
-#include "sysinfo/AnsiText.h"
 #include "shell/IniFile.h"
+#include "sysinfo/AnsiText.h"
 #include "tests/support/TempInstallation.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "dataset/DataPacket.h"
-#include "tests/support/TempInstallation.h"
 #include "shell/ULanguage.h"
+#include "tests/support/TempInstallation.h"
 #include "tests/support/TestPaths.h"
 
 #include <QRegularExpression>

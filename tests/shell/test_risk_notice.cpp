@@ -1,8 +1,8 @@
-#include "shell/ui/ShellForms.h"
-#include "tests/support/TempInstallation.h"
-#include "shell/ui/UFXGZS.h"
 #include "shell/ULanguage.h"
+#include "shell/ui/ShellForms.h"
+#include "shell/ui/UFXGZS.h"
 #include "shell/ui/UMiddle.h"
+#include "tests/support/TempInstallation.h"
 #include "tests/support/TestPaths.h"
 
 #include <QApplication>

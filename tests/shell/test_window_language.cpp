@@ -1,7 +1,7 @@
-#include "tools/DataSetCsv.h"
-#include "tests/support/TempInstallation.h"
 #include "shell/ULanguage.h"
 #include "shell/ui/WindowLanguage.h"
+#include "tests/support/TempInstallation.h"
+#include "tools/DataSetCsv.h"
 
 #include <QAction>
 #include <QCheckBox>

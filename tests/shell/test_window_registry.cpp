@@ -1,6 +1,6 @@
 #include "shell/RunLog.h"
-#include "tests/support/TempInstallation.h"
 #include "shell/ui/UMiddle.h"
+#include "tests/support/TempInstallation.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,26 +3,26 @@
 // details count the open orders, save only what the user may change and apply for the next
 // level. The query parameters and the level rule are checked alone first.
 
-#include "trading/AccountQueries.h"
 #include "dataset/ClientDataSet.h"
-#include "trading/ui/QueryBar.h"
-#include "tests/support/EventWait.h"
-#include "shell/Installation.h"
-#include "shell/ui/MessageBoxes.h"
-#include "tests/sandbox/RunningSandbox.h"
-#include "tests/sandbox/SandboxClient.h"
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxSeed.h"
 #include "sandbox/SandboxServer.h"
-#include "trading/ui/UAcountInfo.h"
-#include "trading/ui/UAcountList.h"
 #include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
-#include "trading/ui/UPartner.h"
-#include "trading/ui/UQueryTrans.h"
 #include "serverlink/USession.h"
+#include "shell/Installation.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/MessageBoxes.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TestPaths.h"
+#include "trading/AccountQueries.h"
+#include "trading/ui/QueryBar.h"
+#include "trading/ui/UAcountInfo.h"
+#include "trading/ui/UAcountList.h"
+#include "trading/ui/UPartner.h"
+#include "trading/ui/UQueryTrans.h"
 
 #include <QApplication>
 #include <QClipboard>

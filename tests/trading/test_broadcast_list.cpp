@@ -1,8 +1,8 @@
 // Stepping through broadcasts: when a step must ask the server first, merging what it sends,
 // and what the window shows of a message.
 
-#include "trading/BroadcastList.h"
 #include "sandbox/QueryCatalogue.h"
+#include "trading/BroadcastList.h"
 
 #include <gtest/gtest.h>
 

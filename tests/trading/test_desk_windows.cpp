@@ -1,18 +1,18 @@
 // The broadcast viewer and the password change as real windows, logged in to the sandbox server.
 
-#include "trading/ui/DeskForms.h"
-#include "tests/support/EventWait.h"
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/UMiddle.h"
+#include "sysinfo/SysInfo.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
 #include "tests/sandbox/SandboxDataModule.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/MessageBoxCatcher.h"
-#include "sandbox/SandboxSeed.h"
-#include "sysinfo/SysInfo.h"
+#include "trading/ui/DeskForms.h"
 #include "trading/ui/UBroadCast.h"
-#include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
-#include "shell/ui/UMiddle.h"
-#include "serverlink/USession.h"
 #include "trading/ui/USetPW.h"
 
 #include <QLabel>

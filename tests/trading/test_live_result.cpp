@@ -1,15 +1,15 @@
 // An open order's live result, the price direction, and the refresher thread against the sandbox.
 
 #include "dataset/ClientDataSet.h"
-#include "tests/support/EventWait.h"
-#include "trading/LiveResult.h"
+#include "marketdata/TickStore.h"
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
-#include "sandbox/SandboxSeed.h"
-#include "marketdata/TickStore.h"
-#include "serverlink/UDM.h"
+#include "tests/support/EventWait.h"
+#include "trading/LiveResult.h"
 #include "trading/UFixAdv.h"
-#include "serverlink/USession.h"
 
 #include <QMutex>
 

@@ -1,14 +1,14 @@
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
-#include "trading/ui/QueryBar.h"
-#include "tests/support/SysInfoFixtures.h"
-#include "tests/support/TempInstallation.h"
 #include "shell/ULanguage.h"
 #include "shell/ui/Skin.h"
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
+#include "tests/support/SysInfoFixtures.h"
+#include "tests/support/TempInstallation.h"
 #include "tests/support/TestPaths.h"
 #include "tests/trading/TerminalFixture.h"
+#include "trading/ui/QueryBar.h"
 
 #include <QAction>
 #include <QApplication>

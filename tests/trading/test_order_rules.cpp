@@ -1,9 +1,9 @@
 // The order window's rules: quick amounts, typed amounts, the expected gain and the limits an
 // order must keep, in their order.
 
-#include "trading/OrderRules.h"
 #include "shell/ULanguage.h"
 #include "tests/support/TestPaths.h"
+#include "trading/OrderRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The checks of a password change, in the order the user meets them.
 
-#include "trading/PasswordChange.h"
 #include "sysinfo/SysInfo.h"
+#include "trading/PasswordChange.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/ULanguage.h"
-#include "tests/support/TestPaths.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TempInstallation.h"
+#include "tests/support/TestPaths.h"
 #include "trading/TradingDesk.h"
 
 #include <gtest/gtest.h>

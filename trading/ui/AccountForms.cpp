@@ -1,9 +1,9 @@
 #include "trading/ui/AccountForms.h"
 
+#include "shell/ui/UMiddle.h"
 #include "trading/ui/UAcountInfo.h"
 #include "trading/ui/UAcountList.h"
 #include "trading/ui/UMain.h"
-#include "shell/ui/UMiddle.h"
 #include "trading/ui/UPartner.h"
 #include "trading/ui/UQueryTrans.h"
 

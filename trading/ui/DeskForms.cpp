@@ -1,7 +1,7 @@
 #include "trading/ui/DeskForms.h"
 
-#include "trading/ui/UBroadCast.h"
 #include "shell/ui/UMiddle.h"
+#include "trading/ui/UBroadCast.h"
 #include "trading/ui/USetPW.h"
 
 void RegisterDeskForms(TDM &dm)

@@ -1,11 +1,11 @@
 #include "trading/ui/UAcountInfo.h"
 
-#include "trading/AccountQueries.h"
-#include "shell/RunLog.h"
-#include "shell/ui/Skin.h"
 #include "serverlink/UDM.h"
-#include "shell/ui/WindowLanguage.h"
+#include "shell/RunLog.h"
 #include "shell/WorkerCall.h"
+#include "shell/ui/Skin.h"
+#include "shell/ui/WindowLanguage.h"
+#include "trading/AccountQueries.h"
 
 #include <QFrame>
 #include <QGridLayout>

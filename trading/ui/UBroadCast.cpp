@@ -1,12 +1,12 @@
 #include "trading/ui/UBroadCast.h"
 
-#include "shell/ui/MessageBoxes.h"
-#include "shell/RunLog.h"
 #include "serverlink/UDM.h"
+#include "shell/RunLog.h"
 #include "shell/ULanguage.h"
+#include "shell/WorkerCall.h"
+#include "shell/ui/MessageBoxes.h"
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/WindowLanguage.h"
-#include "shell/WorkerCall.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // step to the previous and the next one. A step past either end asks the server for more on a
 // thread of its own; the buttons wait for its answer.
 
-#include "trading/BroadcastList.h"
 #include "shell/ui/URzPanelFL.h"
+#include "trading/BroadcastList.h"
 
 #include <thread>
 

@@ -1,19 +1,19 @@
 #include "trading/ui/UMain.h"
 
-#include "shell/Installation.h"
-#include "shell/ui/MessageBoxes.h"
-#include "shell/RunLog.h"
-#include "shell/ui/Skin.h"
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UCanvasTick.h"
 #include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
-#include "shell/ui/UMiddle.h"
 #include "serverlink/USession.h"
+#include "shell/Installation.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/ui/NamedWidget.h"
+#include "shell/ui/Skin.h"
+#include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
-#include "shell/ui/NamedWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>

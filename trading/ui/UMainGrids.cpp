@@ -2,14 +2,14 @@
 
 #include "trading/ui/UMain.h"
 
-#include "trading/LiveResult.h"
-#include "trading/OrderRules.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
 #include "shell/RunLog.h"
 #include "shell/TextFormat.h"
-#include "serverlink/UDM.h"
 #include "shell/ULanguage.h"
-#include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/LiveResult.h"
+#include "trading/OrderRules.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
 

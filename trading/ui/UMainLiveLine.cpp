@@ -4,14 +4,14 @@
 
 #include "trading/ui/UMain.h"
 
-#include "shell/RunLog.h"
-#include "marketdata/UAcceptTick.h"
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UCanvasTick.h"
-#include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
+#include "marketdata/UAcceptTick.h"
 #include "marketdata/UgetHisdata.h"
 #include "marketdata/UhashSL.h"
+#include "serverlink/UDM.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
 #include "trading/TradingDesk.h"
 
 #include <QDateTime>

@@ -2,12 +2,12 @@
 
 #include "trading/ui/UMain.h"
 
-#include "shell/ui/MessageBoxes.h"
+#include "serverlink/UDM.h"
+#include "serverlink/USession.h"
 #include "shell/RunLog.h"
 #include "shell/ULanguage.h"
-#include "serverlink/UDM.h"
+#include "shell/ui/MessageBoxes.h"
 #include "shell/ui/UMiddle.h"
-#include "serverlink/USession.h"
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"

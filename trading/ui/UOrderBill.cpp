@@ -1,15 +1,15 @@
 #include "trading/ui/UOrderBill.h"
 
-#include "shell/ui/MessageBoxes.h"
-#include "trading/OrderRules.h"
-#include "shell/ui/Skin.h"
 #include "serverlink/UDM.h"
 #include "shell/ULanguage.h"
-#include "trading/ui/UMain.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/ui/NamedWidget.h"
+#include "shell/ui/Skin.h"
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/OrderRules.h"
 #include "trading/TradingDesk.h"
-#include "shell/ui/NamedWidget.h"
+#include "trading/ui/UMain.h"
 
 #include <QComboBox>
 #include <QGridLayout>

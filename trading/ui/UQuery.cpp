@@ -1,13 +1,13 @@
 #include "trading/ui/UQuery.h"
 
-#include "shell/RunLog.h"
-#include "shell/ui/Skin.h"
 #include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
 #include "serverlink/USession.h"
-#include "shell/ui/NamedWidget.h"
-#include "shell/ui/WindowLanguage.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
 #include "shell/WorkerCall.h"
+#include "shell/ui/NamedWidget.h"
+#include "shell/ui/Skin.h"
+#include "shell/ui/WindowLanguage.h"
 #include "trading/ui/QueryBar.h"
 
 #include <QComboBox>

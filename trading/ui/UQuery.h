@@ -4,9 +4,9 @@
 // and sums. A query runs on a worker thread; its table replaces the dataset when it arrives,
 // and a query that fails leaves the grid as it was.
 
-#include "trading/AccountQueries.h"
 #include "dataset/ClientDataSet.h"
 #include "shell/ui/UParent.h"
+#include "trading/AccountQueries.h"
 
 #include <QList>
 #include <QString>

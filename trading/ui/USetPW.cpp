@@ -1,13 +1,13 @@
 #include "trading/ui/USetPW.h"
 
-#include "shell/ui/MessageBoxes.h"
-#include "trading/PasswordChange.h"
 #include "serverlink/UDM.h"
-#include "shell/ULanguage.h"
 #include "serverlink/USession.h"
-#include "shell/ui/WindowLanguage.h"
-#include "shell/WorkerCall.h"
 #include "shell/RunLog.h"
+#include "shell/ULanguage.h"
+#include "shell/WorkerCall.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/ui/WindowLanguage.h"
+#include "trading/PasswordChange.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
