@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ class ClientDataSet;
 class TickStore {
 public:
     mutable QMutex TickStoreLock;
+    // True while the feed that fills the store is connected; the live line draws its
+    // current-price line only then.
+    std::atomic_bool FeedAlive = false;
 
     // Builds the lists and maps from the product dataset unless they exist. A product that
     // cannot be read ends the build, logged; the products before it keep their lists.

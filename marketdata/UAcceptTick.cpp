@@ -9,7 +9,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-std::atomic_bool FeedAlive = false;
 
 namespace {
 
@@ -44,7 +43,7 @@ TAcceptTick::TAcceptTick(const TickerEndpoint &endpoint, const ClientDataSet &pr
 {
     m_store.CreateTempTickTSL(products);
     m_clockResync = std::jthread([this](std::stop_token stop) { resyncClock(stop); });
-    FeedAlive = false;
+    m_store.FeedAlive = false;
     startFeedThread();
 }
 
@@ -52,7 +51,7 @@ TAcceptTick::~TAcceptTick()
 {
     m_thread.quit();
     m_thread.wait();
-    FeedAlive = false;
+    m_store.FeedAlive = false;
 }
 
 // The socket and the timers are made here and moved to the feed thread, which frees them when
@@ -129,13 +128,13 @@ void TAcceptTick::watchdogPass()
     checkConnection();
     const qint64 now = ServerClockSeconds();
     if (now - m_lastDataTime >= kStallSeconds) {
-        FeedAlive = false;
+        m_store.FeedAlive = false;
         dropConnection();
         m_lastDataTime = now;
         ++m_timeoutCount;
     }
     if (m_timeoutCount == kStallsPerReport) {
-        FeedAlive = false;
+        m_store.FeedAlive = false;
         m_timeoutCount = 0;
         WriteLog(QStringLiteral("TAcceptTick.Execute ：读取行情数据错误 timeoutCount=5"));
     }
@@ -146,10 +145,10 @@ void TAcceptTick::checkConnection()
 {
     switch (m_socket->state()) {
     case QAbstractSocket::ConnectedState:
-        FeedAlive = true;
+        m_store.FeedAlive = true;
         break;
     case QAbstractSocket::UnconnectedState:
-        FeedAlive = false;
+        m_store.FeedAlive = false;
         connect();
         break;
     default:

@@ -2,11 +2,11 @@
 // The live price feed client. On a thread of its own it connects to the ticker server, sends a
 // user and a password line, turns the streamed lines into ticks for the tick store and the chart
 // tabs, and connects again whenever a once-a-second pass finds the connection gone or the
-// stream silent for 60 server-clock seconds (a stall: FeedAlive false, the connection dropped;
-// every fifth stall is logged). It owns the tick store, the hourly pruner, the history loader
-// and the resynchronisation of the server clock every 20 seconds. What it needs of the trading
-// server comes in as FeedServices. Made once, after the first successful login; it never gives
-// up until it is destroyed.
+// stream silent for 60 server-clock seconds (a stall: the store's FeedAlive false, the
+// connection dropped; every fifth stall is logged). It owns the tick store, the hourly pruner,
+// the history loader and the resynchronisation of the server clock every 20 seconds. What it
+// needs of the trading server comes in as FeedServices. Made once, after the first successful
+// login; it never gives up until it is destroyed.
 
 #include "marketdata/TickDataIn.h"
 #include "marketdata/TickStore.h"
@@ -54,9 +54,6 @@ struct FeedTimings {
     std::chrono::milliseconds clockResync{20000};    // FeedServices::syncServerClock
     std::chrono::milliseconds connectTimeout{60000};
 };
-
-// True while the feed is connected; the live line draws its current-price line only then.
-extern std::atomic_bool FeedAlive;
 
 class TAcceptTick {
 public:

@@ -91,11 +91,6 @@ ChartHistoryService::ChartHistoryService(SandboxDatabase &database, const Sandbo
     m_database.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS bars1m (symbol INTEGER NOT NULL, time INTEGER NOT NULL,"
                                    " open INTEGER, low INTEGER, high INTEGER, close INTEGER,"
                                    " PRIMARY KEY (symbol, time)) WITHOUT ROWID"));
-    const qint64 now = m_clock.nowSeconds();
-    SandboxDatabase::Transaction transaction(m_database);
-    for (const SandboxProduct &product : m_market.products())
-        storeMinuteBars(product, now);
-    transaction.commit();
 }
 
 void ChartHistoryService::accept(QTcpSocket &socket)

@@ -2,8 +2,9 @@
 // The sandbox's chart-history service: answers each history request of the framed link
 // (compressed) with the request echoed and the bars of that product and period, newest last,
 // at most a reply's worth. The bars come from 1-minute bars in the database, made from the price
-// walk: three weeks of them when the database is new, then brought up to the last whole minute
-// on each request; the current minute's bar is made on the spot. A connection that sends
+// walk: three weeks of a product's bars on its first request (not at start, which most runs of
+// the server never need), then brought up to the last whole minute on each request; the current
+// minute's bar is made on the spot. A connection that sends
 // anything but history requests is dropped; the others never notice.
 
 #include "wire/ChartHistoryWire.h"
@@ -29,7 +30,7 @@ public:
     // fill weeks of bars at once, fine enough to look like a market.
     static constexpr qint64 kSampleSeconds = 10;
 
-    // Creates the bar table and fills it when new. Throws SandboxError when the database fails.
+    // Creates the bar table when new. Throws SandboxError when the database fails.
     ChartHistoryService(SandboxDatabase &database, const SandboxClock &clock, const SandboxMarket &market,
                         QObject *parent = nullptr);
 

@@ -119,7 +119,7 @@ bool TCanvasTick::draw(const QStringList &entries)
     const QList<QPoint> points = m_line.Plot(entries, m_layout);
     if (m_line.priceScale() == 0 || m_bitmap.isNull())
         return false;
-    PaintLiveLine(m_bitmap, m_colors, m_line, points, m_layout, FeedAlive);
+    PaintLiveLine(m_bitmap, m_colors, m_line, points, m_layout, m_store.FeedAlive);
     emit PictureReady(m_bitmap);
     return true;
 }

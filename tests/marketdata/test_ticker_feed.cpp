@@ -53,12 +53,12 @@ protected:
     // Moves the session clock a minute on until the feed has dropped the server and logged in
     // again. A line that was still on its way when the clock moved counts as data, hence the
     // retries.
-    bool stallAndReconnect()
+    bool stallAndReconnect(TAcceptTick &feed)
     {
         const int logins = feedServer->loginCount();
         for (int attempt = 0; attempt < 3; ++attempt) {
             SetServerTime(ServerTime().addSecs(60));
-            if (WaitUntil([&] { return feedServer->loginCount() > logins && FeedAlive; }, 2000))
+            if (WaitUntil([&] { return feedServer->loginCount() > logins && feed.Store().FeedAlive; }, 2000))
                 return true;
         }
         return false;
@@ -79,7 +79,7 @@ TEST_F(TickerFeed, LogsInWithTheInstallationsAccountAndEveryProductsTicksReachCh
     QSignalSpy broadcasts(session.dataModule.get(), &TDM::broadcastsArrived);
     const auto feed = startFeed(TickerEndpoint::FromSysInfo(record), &dispatcher);
     TickStore &store = feed->Store();
-    ASSERT_TRUE(WaitUntil([&] { return FeedAlive && dispatcher.count() >= 2 * store.TickListCount(); }));
+    ASSERT_TRUE(WaitUntil([&] { return feed->Store().FeedAlive && dispatcher.count() >= 2 * store.TickListCount(); }));
     EXPECT_EQ(feedServer->loginCount(), 1);
     EXPECT_TRUE(WaitUntil([&] { return broadcasts.count() == 1; })) << "the broadcasts waiting are shown once connected";
     silenceFeedServer();
@@ -101,9 +101,9 @@ TEST_F(TickerFeed, LogsInWithTheInstallationsAccountAndEveryProductsTicksReachCh
 TEST_F(TickerFeed, DropsAServerSilentForAMinuteOfServerTimeAndLogsInAgain)
 {
     const auto feed = startFeed(endpoint(), &dispatcher);
-    ASSERT_TRUE(WaitUntil([&] { return FeedAlive && dispatcher.count() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return feed->Store().FeedAlive && dispatcher.count() > 0; }));
     silenceFeedServer();
-    ASSERT_TRUE(stallAndReconnect());
+    ASSERT_TRUE(stallAndReconnect(*feed));
     EXPECT_EQ(feedServer->loginCount(), 2);
     EXPECT_EQ(feed->TimeoutCount(), 1);
 
@@ -117,9 +117,9 @@ TEST_F(TickerFeed, LogsEveryFifthStallOnce)
     RunLogCapture log;
     feedServer->setStreaming(false);
     const auto feed = startFeed(endpoint(), &dispatcher);
-    ASSERT_TRUE(WaitUntil([&] { return feedServer->loginCount() == 1 && FeedAlive; }));
+    ASSERT_TRUE(WaitUntil([&] { return feedServer->loginCount() == 1 && feed->Store().FeedAlive; }));
     for (int stall = 1; stall <= 5; ++stall) {
-        ASSERT_TRUE(stallAndReconnect()) << "stall " << stall;
+        ASSERT_TRUE(stallAndReconnect(*feed)) << "stall " << stall;
         EXPECT_EQ(log.count(kFifthStall), stall == 5 ? 1 : 0) << "stall " << stall;
     }
     EXPECT_EQ(feed->TimeoutCount(), 0);
@@ -147,7 +147,7 @@ TEST_F(TickerFeed, AnUnreachableServerIsLoggedAtEveryTry)
     const auto feed = startFeed({QStringLiteral("127.0.0.1"), closedPort, QStringLiteral("demo"), QStringLiteral("demo")}, &dispatcher);
     EXPECT_TRUE(WaitUntil([&] { return log.count(QStringLiteral("TAcceptTick.connectConnection refused")) >= 2; }))
         << qPrintable(log.text());
-    EXPECT_FALSE(FeedAlive);
+    EXPECT_FALSE(feed->Store().FeedAlive);
 }
 
 class RefusingCharts : public TickDispatcher {
@@ -162,7 +162,7 @@ TEST_F(TickerFeed, AnErrorWhileHandlingDataIsLoggedAndTheFeedCarriesOn)
     const auto feed = startFeed(endpoint(), &charts);
     ASSERT_TRUE(WaitUntil([&] { return log.count(QStringLiteral("TAcceptTick.ipwIPPortDataInthe charts refused")) >= 2; }))
         << qPrintable(log.text());
-    EXPECT_TRUE(FeedAlive);
+    EXPECT_TRUE(feed->Store().FeedAlive);
 }
 
 TEST_F(TickerFeed, ResynchronisesTheServerClockFromTheTradingServer)

@@ -1,7 +1,19 @@
 #include "tests/sandbox/SandboxDataModule.h"
+
+#include "sandbox/SandboxSeed.h"
+#include "serverlink/USession.h"
 #include "shell/ULanguage.h"
 #include "tests/sandbox/SandboxClient.h"
 #include "tests/support/TestPaths.h"
+
+testing::AssertionResult LogInAsRealUser(TDM &dm)
+{
+    LoginUserID = demo::kRealUser;
+    const TDM::LoginOutcome outcome = dm.login(demo::kRealUser, demo::kPassword, false, [](const QString &) {});
+    if (!outcome.ok)
+        return testing::AssertionFailure() << qPrintable(outcome.message);
+    return testing::AssertionSuccess();
+}
 
 void SandboxDataModule::SetUp()
 {

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+// Logs `dm` in as the seeded real account (ZR1001) and makes it the session's user.
+testing::AssertionResult LogInAsRealUser(TDM &dm);
+
 class SandboxDataModule : public testing::Test {
 protected:
     void SetUp() override;

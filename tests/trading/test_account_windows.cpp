@@ -5,7 +5,6 @@
 
 #include "dataset/ClientDataSet.h"
 #include "sandbox/SandboxDatabase.h"
-#include "sandbox/SandboxSeed.h"
 #include "sandbox/SandboxServer.h"
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
@@ -14,6 +13,7 @@
 #include "shell/ui/MessageBoxes.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
+#include "tests/sandbox/SandboxDataModule.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/MessageBoxCatcher.h"
 #include "tests/support/TestPaths.h"
@@ -137,9 +137,7 @@ protected:
         Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
         ASSERT_TRUE(Language->loaded());
         PointSysInfoAt(sandbox, 0);
-        LoginUserID = demo::kRealUser;
-        const TDM::LoginOutcome outcome = dm.login(demo::kRealUser, demo::kPassword, false, [](const QString &) {});
-        ASSERT_TRUE(outcome.ok) << qPrintable(outcome.message);
+        ASSERT_TRUE(LogInAsRealUser(dm));
         dm.CDSUersInfo.SetData(dm.LoadAccount());
         // As the main window does with the data module's messages.
         QObject::connect(&dm, &TDM::infoMessage, &receiver, [](const QString &text) { ShowInfo(text); });

@@ -2,12 +2,12 @@
 // hears its own answer, the open-order totals follow the accepted ones, and refusals, the desk's
 // own and the server's, reach the order that was refused.
 
-#include "sandbox/SandboxSeed.h"
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/ULanguage.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
+#include "tests/sandbox/SandboxDataModule.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TempInstallation.h"
 #include "tests/support/TestPaths.h"
@@ -29,9 +29,7 @@ protected:
         Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
         ASSERT_TRUE(Language->loaded());
         PointSysInfoAt(sandbox, 0);
-        LoginUserID = demo::kRealUser;
-        const TDM::LoginOutcome outcome = dm.login(demo::kRealUser, demo::kPassword, false, [](const QString &) {});
-        ASSERT_TRUE(outcome.ok) << qPrintable(outcome.message);
+        ASSERT_TRUE(LogInAsRealUser(dm));
         QObject::connect(&desk, &TradingDesk::openOrdersChanged, [this] { ++totalsChanged; });
         desk.StartSession(dm.LoadAccount());
     }
