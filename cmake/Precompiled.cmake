@@ -1,8 +1,18 @@
 # Precompiled headers. Most files include the same standard, Qt and GoogleTest headers; parsing
-# them once per build instead of once per file halves the compile time. Every target reuses the
-# headers of one "donor" that links exactly the Qt modules all its users link, because the
-# compilers only accept a precompiled header whose macros the user defines as well.
-option(ZOR_PCH "Precompile the common standard, Qt and GoogleTest headers" ON)
+# them once per build instead of once per file takes a third to a half off a file's compile time.
+# Every target reuses the headers of one "donor" that links exactly the Qt modules all its users
+# link, because the compilers only accept a precompiled header whose macros the user defines too.
+#
+# Only gcc uses them by default: clang finds a precompiled header's own header by the absolute
+# path of the build folder it was made in, so the compiler cache could not share clang's between
+# clones in different folders, and a cached one from another folder would fail to load. The clang
+# build, parsing every header itself, also shows a file that forgot an include.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(ZOR_PCH "Precompile the common standard, Qt and GoogleTest headers" ${pch_default})
 
 set(zor_pch_core_headers
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <limits> <map>
