@@ -2,17 +2,7 @@
 # them once per build instead of once per file takes a third to a half off a file's compile time.
 # Every target reuses the headers of one "donor" that links exactly the Qt modules all its users
 # link, because the compilers only accept a precompiled header whose macros the user defines too.
-#
-# Only gcc uses them by default: clang finds a precompiled header's own header by the absolute
-# path of the build folder it was made in, so the compiler cache could not share clang's between
-# clones in different folders, and a cached one from another folder would fail to load. The clang
-# build, parsing every header itself, also shows a file that forgot an include.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(pch_default ON)
-else()
-  set(pch_default OFF)
-endif()
-option(ZOR_PCH "Precompile the common standard, Qt and GoogleTest headers" ${pch_default})
+option(ZOR_PCH "Precompile the common standard, Qt and GoogleTest headers" ON)
 
 set(zor_pch_core_headers
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <limits> <map>
@@ -50,9 +40,15 @@ function(zor_precompiled kind)
 endfunction()
 
 if(ZOR_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  # Without the time stamp a precompiled header is the same file in every build folder, so the
-  # compiler cache finds what another clone compiled.
+  # So that the compiler cache shares clang's precompiled headers between clones in different
+  # folders: no time stamp in them; the headers' texts inside them, because clang would otherwise
+  # look for their own header in the folder where they were made; and driver options, whose paths
+  # the cache makes relative (it cannot with -Xclang). The unusual extension keeps the driver from
+  # reading an older header's result while it makes the new one.
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  set(CMAKE_PCH_EXTENSION .zpch)
+  set(CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fmodules-embed-all-files -include <PCH_HEADER> -x c++-header)
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include-pch <PCH_FILE>)
 endif()
 
 zor_pch_donor(core Qt6::Core)
