@@ -4,6 +4,7 @@
 // with an owner shares the owner's inputs. One thread at a time uses an engine.
 
 #include "formula/CompiledLine.h"
+#include "formula/PaneStyle.h"
 #include "formula/SeriesList.h"
 #include "formula/TFunclist.h"
 #include "formula/TRightsRecord.h"
@@ -70,6 +71,8 @@ public:
     // ---- what a run leaves ----
     QStringList &Outputs() { return m_outputs; }
     QStringList &Constants() { return m_constants; }
+    // The colour a colour word names (0x00BBGGRR), with this engine's constants for RGB names.
+    quint32 ColourOf(const QString &text) const { return ColourOfWord(text, m_constants); }
     std::array<TInputParam, kInputParamSlots> &InputParams() { return m_inputParams; }
     const QString &TechName() const { return m_techName; }
     const QString &TechTitle() const { return m_techTitle; }
