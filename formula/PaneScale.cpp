@@ -1,0 +1,51 @@
+#include "formula/PaneScale.h"
+
+#include <algorithm>
+#include <cmath>
+
+PaneScale::PaneScale(const Adjustments &adjustments)
+    : m_adjustments(adjustments)
+{
+    if (m_adjustments.intradayMainPane && m_adjustments.refPrice != kNoValue)
+        Max = Min = m_adjustments.refPrice;
+}
+
+void PaneScale::Include(std::span<const double> visibleValues)
+{
+    for (const double value : visibleValues) {
+        if (value == kNoValue)
+            continue;
+        Max = std::max(Max, value);
+        Min = std::min(Min, value);
+    }
+}
+
+void PaneScale::Finish()
+{
+    if (m_adjustments.hasStick && Min > 0)
+        Min = 0;
+    if (m_adjustments.intradayMainPane)
+        Min *= 0.995;
+    Max *= 1.0005;
+    if (std::trunc(Max * 10000) == 0)
+        Max = 0;
+    if (std::trunc(Min * 10000) == 0)
+        Min = -0.001;
+}
+
+int PaneScale::YOf(double value, int height, int bottomMargin, int plotHeight) const
+{
+    const double range = Max - Min;
+    // A value far outside the scale lands far outside the picture, not beyond what an int holds.
+    constexpr double kFarOutside = 1e6;
+    const double offset = range == 0 ? 0 : std::clamp((value - Min) * (plotHeight / range), -kFarOutside, kFarOutside);
+    return height - bottomMargin - int(std::trunc(offset));
+}
+
+int ValueAxisParts(int plotHeight, int textHeight)
+{
+    const int parts = plotHeight / 35;
+    if (parts > 0)
+        return parts;
+    return std::min(8, plotHeight / (textHeight + 6) + 1);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The vertical scale of an indicator pane: the highest and lowest value of the drawn series over
+// the visible bars, with the pane's adjustments, and where a value lands in the pane. Pure
+// arithmetic, testable without a picture; the pane painter asks it for every point it draws.
+
+#include <span>
+
+inline constexpr double kNoValue = -1e7;  // a bar without a value, left out of the scale
+
+class PaneScale {
+public:
+    struct Adjustments {
+        bool hasStick = false;          // a stick output: the scale reaches down to 0
+        bool intradayMainPane = false;  // the price pane in intraday mode
+        double refPrice = kNoValue;     // there, both ends start from it when set
+    };
+
+    explicit PaneScale(const Adjustments &adjustments);
+    // The visible values of one series (values equal to kNoValue are left out).
+    void Include(std::span<const double> visibleValues);
+    // Ends the scan: the adjustments applied; Max and Min are final.
+    void Finish();
+
+    double Max = -1e10;
+    double Min = 1e10;
+
+    // The pixel row of `value` in a pane `height` high whose plot is `plotHeight` high above a
+    // bottom margin. A scale without range (one value only) puts every value on the plot's floor.
+    int YOf(double value, int height, int bottomMargin, int plotHeight) const;
+
+private:
+    Adjustments m_adjustments;
+};
+
+// How many parts the value axis cuts the plot height into: one per 35 pixels, or for a low pane
+// one per text line and a little room, at most eight.
+int ValueAxisParts(int plotHeight, int textHeight);
