@@ -49,3 +49,27 @@ int ValueAxisParts(int plotHeight, int textHeight)
         return parts;
     return std::min(8, plotHeight / (textHeight + 6) + 1);
 }
+
+AxisFormat AxisFormat::For(double max, int digits)
+{
+    digits = std::clamp(digits, 0, 10);
+    const int length = int(QString::asprintf("%.0f", max).size());  // a minus sign counts
+    if (length >= 13)
+        return {QStringLiteral("%8.2f"), 1};
+    const double divisor = length > 7 ? std::pow(10.0, length - 7) : 1;
+    const int width = length >= 6 ? 7 : length;
+    return {QString::asprintf("%%%d.%df", width, digits), divisor};
+}
+
+QString AxisFormat::Label(double value) const
+{
+    return QString::asprintf(format.toLatin1().constData(), std::fabs(value) / divisor);
+}
+
+QString AxisFormat::DivisorText() const
+{
+    const auto whole = qint64(divisor);
+    if (whole > 9999)
+        return QStringLiteral("×%1万").arg(whole / 10000);
+    return QStringLiteral("×%1").arg(whole);
+}

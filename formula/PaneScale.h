@@ -1,7 +1,10 @@
 #pragma once
 // The vertical scale of an indicator pane: the highest and lowest value of the drawn series over
-// the visible bars, with the pane's adjustments, and where a value lands in the pane. Pure
-// arithmetic, testable without a picture; the pane painter asks it for every point it draws.
+// the visible bars, with the pane's adjustments, where a value lands in the pane, and the value
+// axis's parts and number format. Pure arithmetic, testable without a picture; the pane painter
+// asks it for every point and label it draws.
+
+#include <QString>
 
 #include <span>
 
@@ -35,3 +38,15 @@ private:
 // How many parts the value axis cuts the plot height into: one per 35 pixels, or for a low pane
 // one per text line and a little room, at most eight.
 int ValueAxisParts(int plotHeight, int textHeight);
+
+// The value axis's number format, chosen from the scale maximum and the instrument's digits. Its
+// labels, the last-close box and the cursor value show |value| / divisor in it.
+struct AxisFormat {
+    QString format;      // a printf format such as "%4.2f"
+    double divisor = 1;  // a power of ten: 1, or 10 and up for maxima of more than seven digits
+
+    static AxisFormat For(double max, int digits);
+    QString Label(double value) const;
+    // The axis box's text when the divisor is above 1: "×100", or "×10万" above 9999.
+    QString DivisorText() const;
+};

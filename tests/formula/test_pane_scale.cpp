@@ -63,4 +63,41 @@ TEST(PaneScaleTest, TheValueAxisHasAPartPer35PixelsOrPerTextLine)
     EXPECT_EQ(ValueAxisParts(34, 1), 5);    // 34 / 7 + 1, below the cap of eight
 }
 
+TEST(AxisFormatTest, TheFormatFollowsTheMaximumsLengthAndTheDigits)
+{
+    struct Case {
+        double max;
+        int digits;
+        const char *format;
+        double divisor;
+    };
+    const Case cases[] = {
+        {3500.25, 2, "%4.2f", 1},
+        {123456.5, 2, "%7.2f", 1},
+        {1.25, 3, "%1.3f", 1},
+        {12345678.9, 2, "%7.2f", 10},
+        {-1234.0, 1, "%5.1f", 1},            // the minus sign counts: five characters
+        {123456789012.0, 2, "%7.2f", 100000},
+        {1234567890123.0, 4, "%8.2f", 1},    // thirteen characters and more
+    };
+    for (const Case &c : cases) {
+        const AxisFormat format = AxisFormat::For(c.max, c.digits);
+        EXPECT_EQ(format.format, QString::fromLatin1(c.format)) << c.max;
+        EXPECT_DOUBLE_EQ(format.divisor, c.divisor) << c.max;
+    }
+}
+
+TEST(AxisFormatTest, LabelsShowTheSizeDividedAndTheBoxTheDivisor)
+{
+    const AxisFormat price = AxisFormat::For(1853.8, 2);
+    EXPECT_EQ(price.Label(1853.8), QStringLiteral("1853.80"));
+    EXPECT_EQ(price.Label(-2.5), QStringLiteral("2.50")) << "labels show the size";
+    EXPECT_EQ(price.DivisorText(), QStringLiteral("×1"));
+
+    const AxisFormat volume = AxisFormat::For(12345678.9, 0);
+    EXPECT_EQ(volume.Label(12345678.9), QStringLiteral("1234568"));
+    EXPECT_EQ(volume.DivisorText(), QStringLiteral("×10"));
+    EXPECT_EQ(AxisFormat::For(123456789012.0, 0).DivisorText(), QStringLiteral("×10万"));
+}
+
 }  // namespace
