@@ -6,6 +6,19 @@
 #include "tests/sandbox/SandboxClient.h"
 #include "tests/support/TestPaths.h"
 
+void EnterSandbox(const RunningSandbox &sandbox)
+{
+    Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
+    ASSERT_TRUE(Language->loaded());
+    PointSysInfoAt(sandbox, 0);
+}
+
+void LeaveSandbox()
+{
+    delete Language;
+    Language = nullptr;
+}
+
 testing::AssertionResult LogInAsRealUser(TDM &dm)
 {
     LoginUserID = demo::kRealUser;
@@ -17,14 +30,11 @@ testing::AssertionResult LogInAsRealUser(TDM &dm)
 
 void SandboxDataModule::SetUp()
 {
-    Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
-    ASSERT_TRUE(Language->loaded());
-    PointSysInfoAt(sandbox, 0);
+    EnterSandbox(sandbox);
 }
 
 void SandboxDataModule::TearDown()
 {
     dm.reset();
-    delete Language;
-    Language = nullptr;
+    LeaveSandbox();
 }

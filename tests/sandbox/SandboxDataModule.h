@@ -10,6 +10,11 @@
 
 #include <memory>
 
+// Loads the language pack in Simplified Chinese, the language of the seeded accounts, and points
+// the installation's system information at `sandbox`; LeaveSandbox drops the pack again.
+void EnterSandbox(const RunningSandbox &sandbox);
+void LeaveSandbox();
+
 // Logs `dm` in as the seeded real account (ZR1001) and makes it the session's user.
 testing::AssertionResult LogInAsRealUser(TDM &dm);
 

@@ -12,11 +12,9 @@
 #include "shell/ULanguage.h"
 #include "shell/ui/MessageBoxes.h"
 #include "tests/sandbox/RunningSandbox.h"
-#include "tests/sandbox/SandboxClient.h"
 #include "tests/sandbox/SandboxDataModule.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/MessageBoxCatcher.h"
-#include "tests/support/TestPaths.h"
 #include "trading/AccountQueries.h"
 #include "trading/ui/QueryBar.h"
 #include "trading/ui/UAcountInfo.h"
@@ -134,9 +132,7 @@ class AccountWindows : public testing::Test {
 protected:
     void SetUp() override
     {
-        Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
-        ASSERT_TRUE(Language->loaded());
-        PointSysInfoAt(sandbox, 0);
+        ASSERT_NO_FATAL_FAILURE(EnterSandbox(sandbox));
         ASSERT_TRUE(LogInAsRealUser(dm));
         dm.CDSUersInfo.SetData(dm.LoadAccount());
         // As the main window does with the data module's messages.
@@ -146,8 +142,7 @@ protected:
     {
         boxes.stop();
         dm.logout();
-        delete Language;
-        Language = nullptr;
+        LeaveSandbox();
     }
     void exec(const QString &sql, const QVariantList &values = {})
     {

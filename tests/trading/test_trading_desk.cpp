@@ -6,11 +6,9 @@
 #include "serverlink/USession.h"
 #include "shell/ULanguage.h"
 #include "tests/sandbox/RunningSandbox.h"
-#include "tests/sandbox/SandboxClient.h"
 #include "tests/sandbox/SandboxDataModule.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TempInstallation.h"
-#include "tests/support/TestPaths.h"
 #include "trading/TradingDesk.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +24,7 @@ class TradingDeskCore : public testing::Test {
 protected:
     void SetUp() override
     {
-        Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
-        ASSERT_TRUE(Language->loaded());
-        PointSysInfoAt(sandbox, 0);
+        ASSERT_NO_FATAL_FAILURE(EnterSandbox(sandbox));
         ASSERT_TRUE(LogInAsRealUser(dm));
         QObject::connect(&desk, &TradingDesk::openOrdersChanged, [this] { ++totalsChanged; });
         desk.StartSession(dm.LoadAccount());
@@ -37,8 +33,7 @@ protected:
     {
         desk.StopWorkers();
         dm.logout();
-        delete Language;
-        Language = nullptr;
+        LeaveSandbox();
     }
 
     // Submits `order`; its answer once it came.
