@@ -63,7 +63,7 @@ AxisFormat AxisFormat::For(double max, int digits)
 
 QString AxisFormat::Label(double value) const
 {
-    return QString::asprintf(format.toLatin1().constData(), std::fabs(value) / divisor);
+    return QString::asprintf(format.toLatin1().constData(), value / divisor);
 }
 
 QString AxisFormat::DivisorText() const

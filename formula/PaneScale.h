@@ -40,7 +40,8 @@ private:
 int ValueAxisParts(int plotHeight, int textHeight);
 
 // The value axis's number format, chosen from the scale maximum and the instrument's digits. Its
-// labels, the last-close box and the cursor value show |value| / divisor in it.
+// labels, the last-close box and the cursor value show value / divisor in it (a
+// value below zero keeps its sign: an indicator pane's lower half reads negative).
 struct AxisFormat {
     QString format;      // a printf format such as "%4.2f"
     double divisor = 1;  // a power of ten: 1, or 10 and up for maxima of more than seven digits

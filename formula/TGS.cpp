@@ -292,6 +292,14 @@ void TGS::clearProgramState()
     m_drawK = -1;
 }
 
+void TGS::SetFrameSides(bool title, bool bottom, bool right, bool left)
+{
+    Display.TitleShown = title;
+    Display.BottomAxis = bottom;
+    Display.RightAxis = right;
+    Display.LeftAxis = left;
+}
+
 void TGS::ClearResults()
 {
     clearProgramState();

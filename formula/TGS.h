@@ -4,6 +4,7 @@
 // with an owner shares the owner's inputs. One thread at a time uses an engine.
 
 #include "formula/CompiledLine.h"
+#include "formula/PaneDisplay.h"
 #include "formula/PaneStyle.h"
 #include "formula/SeriesList.h"
 #include "formula/TFunclist.h"
@@ -84,9 +85,14 @@ public:
     QString PeriodCaption;
     double RefPrice = kNoRefPrice;
     bool IntradayMode = false;
+    PaneDisplay Display;
+    DrawingList Drawings;  // the chart appends and empties; drawn last
+    PaneResults Painted;   // left by the last paint
     ValueArray *QuoteValues = nullptr;
     ValueArray *FinanceValues = nullptr;
     IndexQuoteRecord *IndexQuote = nullptr;
+
+    void SetFrameSides(bool title, bool bottom, bool right, bool left);
 
     // ---- rights adjustment of the input prices ----
     int RightsKind() const { return m_rightsKind; }

@@ -4,56 +4,29 @@
 #include "formula/FormulaMessages.h"
 #include "formula/TGS.h"
 #include "formula/TIndicators.h"
+#include "tools/BarsCsv.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTextStream>
 
 #include <vector>
 
 namespace {
 
-const QStringList kColumns = {"date", "time", "open", "high", "low", "close"};
-
 class PrintedMessages : public FormulaMessages {
 public:
     void ShowMessage(const QString &text) override { QTextStream(stderr) << text << '\n'; }
 };
 
-// Columns date, time, open, high, low, close; a first line that is not numeric is a header.
 bool loadBars(const QString &path, TGS &engine, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("cannot read ") + path;
+    BarsCsv bars;
+    if (!bars.Read(path, error))
         return false;
-    }
-    std::vector<std::vector<double>> columns(std::size_t(kColumns.size()));
-    QTextStream in(&file);
-    for (int lineNumber = 1; !in.atEnd(); ++lineNumber) {
-        const QStringList fields = in.readLine().split(u',');
-        if (fields.size() == 1 && fields.first().trimmed().isEmpty())
-            continue;
-        std::vector<double> values;
-        for (const QString &field : fields) {
-            bool ok = false;
-            values.push_back(field.trimmed().toDouble(&ok));
-            if (!ok)
-                break;
-        }
-        if (values.size() < columns.size() || fields.size() < kColumns.size()) {
-            if (lineNumber == 1)
-                continue;
-            error = QStringLiteral("%1:%2: six numbers expected").arg(path).arg(lineNumber);
-            return false;
-        }
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            columns[c].push_back(values[c]);
-    }
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (!engine.LoadSeries(kColumns.at(qsizetype(c)), columns[c].data(), int(columns[c].size()))) {
+    for (std::size_t c = 0; c < bars.Columns.size(); ++c) {
+        if (!engine.LoadSeries(BarsCsv::kColumns.at(qsizetype(c)), bars.Columns[c].data(), bars.Count())) {
             error = engine.LastError();
             return false;
         }

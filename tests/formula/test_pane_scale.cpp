@@ -91,7 +91,7 @@ TEST(AxisFormatTest, LabelsShowTheSizeDividedAndTheBoxTheDivisor)
 {
     const AxisFormat price = AxisFormat::For(1853.8, 2);
     EXPECT_EQ(price.Label(1853.8), QStringLiteral("1853.80"));
-    EXPECT_EQ(price.Label(-2.5), QStringLiteral("2.50")) << "labels show the size";
+    EXPECT_EQ(price.Label(-2.5), QStringLiteral("-2.50")) << "values below zero keep their sign";
     EXPECT_EQ(price.DivisorText(), QStringLiteral("×1"));
 
     const AxisFormat volume = AxisFormat::For(12345678.9, 0);

@@ -1,0 +1,318 @@
+#include "charts/ui/KLineChart.h"
+
+#include "formula/TIndicators.h"
+#include "formula/ui/PaneColours.h"
+
+#include <QPainter>
+
+namespace {
+
+const QStringList kTabIndicators = {
+    QStringLiteral("指标"), QStringLiteral("BOLL"), QStringLiteral("DMI"), QStringLiteral("KDJ"),
+    QStringLiteral("W&R"),  QStringLiteral("BIAS"), QStringLiteral("MACD"), QStringLiteral("CCI"),
+    QStringLiteral("CR"),   QStringLiteral("MA"),   QStringLiteral("RSI"), QStringLiteral("ROC"),
+    QStringLiteral("PSY"),
+};
+constexpr int kFontPixels = 12;
+constexpr int kMinDrawWidth = 10;
+constexpr int kMaxShownPanes = 4;  // while this many show, no indicator is added
+
+}  // namespace
+
+KLineChart::KLineChart()
+    : TabIndicators(kTabIndicators)
+    , m_intradayVolumeEngine(&m_intradayEngine)
+{
+    for (auto &engine : m_paneEngines) {
+        engine = std::make_unique<TGS>(&m_dataEngine);
+        engine->SetFrameSides(true, false, true, false);
+    }
+    m_dataEngine.SetFrameSides(true, false, true, false);
+    m_dataEngine.Display.MainPane = true;
+    m_dataEngine.Display.PeriodKind = TWeekStyle::wsDay;
+    m_intradayEngine.SetFrameSides(true, false, true, true);
+    m_intradayEngine.IntradayMode = true;
+    m_intradayEngine.Display.Selected = true;
+    m_intradayVolumeEngine.SetFrameSides(false, true, true, true);
+    m_intradayVolumeEngine.IntradayMode = true;
+    Font.setPixelSize(kFontPixels);
+    SetPrevClose(kNoPrevClose);
+    Week = PeriodCaption(m_zhouQi);
+}
+
+KLineChart::~KLineChart() = default;
+
+bool KLineChart::SetSeries(const QString &name, const double *values, int count, bool recalc)
+{
+    if (!m_dataEngine.LoadSeries(name, values, count))
+        return false;
+    if (recalc) {
+        if (m_geometry.LeftBar == 0)
+            m_geometry.LeftBar = BarCount() + 1;  // clamped at the repaint: the newest bars show
+        executeVisiblePanes();
+        if (!m_showFs)
+            Redraw();
+    }
+    return true;
+}
+
+bool KLineChart::PushBarValue(const QString &name, bool append, double value, bool recalc)
+{
+    if (!m_dataEngine.PushValue(name, append, value))
+        return false;
+    if (recalc) {
+        m_geometry.LeftBar = BarCount() + 1;
+        executeVisiblePanes();
+        if (!m_showFs)
+            Redraw();
+    }
+    return true;
+}
+
+void KLineChart::ClearChart()
+{
+    StkName.clear();
+    StkLabel.clear();
+    Week.clear();
+    m_geometry.LeftBar = 0;
+    for (TGS *engine : {&m_dataEngine, &m_intradayEngine, &m_intradayVolumeEngine}) {
+        engine->ClearData();
+        engine->RefPrice = kNoPrevClose;
+    }
+    for (auto &engine : m_paneEngines) {
+        engine->ClearData();
+        engine->RefPrice = kNoPrevClose;
+    }
+    CurrentPane = 1;
+    m_geometry.Clear();
+    Redraw();
+}
+
+void KLineChart::SetIndicators(const TIndicators *catalogue)
+{
+    if (!m_catalogue)
+        m_catalogue = catalogue;
+}
+
+void KLineChart::AddIndicator(const QString &name, bool rebuild)
+{
+    const QString upper = name.toUpper();
+    if (ShownIndicators.contains(upper) || m_techWindows >= kMaxShownPanes)
+        return;
+    ShownIndicators << upper;
+    if (rebuild)
+        RebuildPanes();
+}
+
+void KLineChart::RebuildPanes()
+{
+    if (!m_catalogue)
+        return;
+    int panes = 1;
+    for (const QString &name : ShownIndicators)
+        if (const TIndicator *indicator = m_catalogue->FindByName(name); indicator && !indicator->MainWin)
+            ++panes;
+    SetTechWindows(std::min(panes, kMaxPanes));
+    QString overlays;
+    int pane = 1;
+    for (const QString &name : ShownIndicators) {
+        const TIndicator *indicator = m_catalogue->FindByName(name);
+        if (!indicator)
+            continue;
+        if (indicator->MainWin)
+            overlays += indicator->FormulaText() + u'\n';
+        else if (pane < kMaxPanes)
+            Engine(pane++).CompileText(indicator->FormulaText());
+    }
+    m_dataEngine.ClearResults();
+    if (!overlays.isEmpty())
+        m_dataEngine.CompileText(overlays);
+    Redraw();
+}
+
+void KLineChart::Redraw()
+{
+    if (!m_updateLock)
+        Render(false);
+}
+
+void KLineChart::EndUpdate()
+{
+    m_updateLock = false;
+    Redraw();
+}
+
+void KLineChart::Resize(QSize size)
+{
+    if (size == m_size)
+        return;
+    if (m_split.PaneHeights[0] != 0 && size.height() != m_size.height())
+        m_split = m_split.Resized(m_size.height(), size.height(), m_techWindows);
+    m_size = size;
+    Redraw();
+}
+
+void KLineChart::SetQuanStyle(TQuanStyle style)
+{
+    m_quanStyle = style;
+    m_dataEngine.ApplyRightsAdjustment(int(style));
+    executeVisiblePanes();
+    if (m_showFs)
+        SetShowFs(false);
+    else
+        Redraw();
+}
+
+void KLineChart::SetLeftBar(int bar)
+{
+    if (bar < 0 || bar >= BarCount())
+        return;
+    m_geometry.LeftBar = bar;
+    Redraw();
+}
+
+void KLineChart::SetScale(int barWidth)
+{
+    if (barWidth <= 1)
+        return;
+    m_geometry.BarWidth = barWidth;
+    Redraw();
+}
+
+void KLineChart::SetTechWindows(int panes)
+{
+    if (panes < 1 || panes > kMaxPanes || panes == m_techWindows)
+        return;
+    const int shownBefore = m_techWindows;
+    m_techWindows = panes;
+    for (int pane = shownBefore; pane < panes; ++pane)
+        Engine(pane).Execute();
+    CurrentPane = std::min(CurrentPane, panes - 1);
+    m_split = PaneSplit{};  // the first split at the repaint
+    Redraw();
+}
+
+void KLineChart::SetPrevClose(double price)
+{
+    for (TGS *engine : {&m_dataEngine, &m_intradayEngine, &m_intradayVolumeEngine})
+        engine->RefPrice = price;
+    for (auto &engine : m_paneEngines)
+        engine->RefPrice = price;
+}
+
+void KLineChart::SetZhouQi(TWeekStyle kind)
+{
+    m_zhouQi = kind;
+    Week = PeriodCaption(kind);
+    Redraw();
+}
+
+void KLineChart::SetShowCursor(bool shown)
+{
+    m_showCursor = shown;
+    if (!shown)
+        CursorX = CursorY = -1;
+    Redraw();
+}
+
+void KLineChart::SetKStyle(TKStyple style)
+{
+    m_kStyle = style;
+    Redraw();
+}
+
+void KLineChart::SetShowFs(bool intraday)
+{
+    m_showFs = intraday;
+    Redraw();
+}
+
+void KLineChart::executeVisiblePanes()
+{
+    for (int pane = 0; pane < m_techWindows; ++pane)
+        Engine(pane).Execute();
+}
+
+// Every engine shows the chart's settings; the last shown pane carries the time axis.
+void KLineChart::applyDisplay(bool focused)
+{
+    m_dataEngine.StockName = StkName;
+    m_dataEngine.StockLabel = StkLabel;
+    m_dataEngine.PeriodCaption = Week;
+    m_dataEngine.Display.Digits = Digits;
+    m_dataEngine.Display.TitleShown = ShowTop;
+    m_dataEngine.Display.Focused = focused;
+    m_intradayEngine.StockName = StkName;
+    m_intradayEngine.StockLabel = StkLabel;
+    for (int pane = 0; pane < kMaxPanes; ++pane) {
+        PaneDisplay &display = Engine(pane).Display;
+        display.BottomAxis = pane == m_techWindows - 1 && ShowBottom;
+        display.Selected = pane == CurrentPane;
+        display.CursorShown = m_showCursor;
+        display.CandleStyle = m_kStyle;
+        display.Blocks3D = ShowBar3d;
+        display.TurningPoints = ShowHighLow;
+        display.SmoothLines = High;
+        display.FrameColour = LineColor;
+        display.Background = Color;
+        display.PeriodKind = m_zhouQi;
+        if (pane > 0)
+            display.Digits = Digits;
+    }
+}
+
+void KLineChart::fillBackground(QPainter &painter, const QRect &pane)
+{
+    if (FillStyle == BackStyle::wNone) {
+        painter.fillRect(pane, ColourOfBgr(Color));
+        return;
+    }
+    if (m_background.size() != pane.size()) {
+        m_background = QImage(pane.size(), QImage::Format_RGB32);
+        GradientFill(m_background, FillColor, Color, FillStyle);
+    }
+    painter.drawImage(pane.topLeft(), m_background);
+}
+
+void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
+{
+    if (CursorY != -2 && CursorX != -1) {
+        const int right = m_size.width() - (m_dataEngine.Display.RightAxis ? kKLineAxisWidth : 0);
+        const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
+        if (CursorX > m_size.width() || CursorX < left || CursorX > right)
+            CursorX = CursorY = -1;
+    }
+    if (m_picture.size() != m_size)
+        m_picture = QImage(m_size, QImage::Format_RGB32);
+    if (m_size.width() < kMinDrawWidth || m_size.height() <= 0)
+        return;
+    if (m_split.PaneHeights[0] == 0)
+        m_split = PaneSplit::First(m_size.height(), m_techWindows);
+    applyDisplay(focused);
+    const int leftAxis = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
+    const int rightAxis = m_dataEngine.Display.RightAxis ? kKLineAxisWidth : 0;
+    m_geometry.FitBars(m_size.width(), leftAxis, rightAxis, BarCount());
+    QPainter painter(&m_picture);
+    painter.setFont(Font);
+    if (reports)
+        reports->assign(std::size_t(m_techWindows), PaneReport{});
+    int top = 0;
+    for (int pane = 0; pane < m_techWindows; ++pane) {
+        const int height = m_split.PaneHeights[std::size_t(pane)];
+        const QRect rect(0, top, m_size.width(), height);
+        TGS &engine = Engine(pane);
+        engine.Display.TopY = top;
+        painter.setClipRect(rect);
+        fillBackground(painter, rect);
+        painter.translate(0, top);
+        PaneRequest request;
+        request.FirstBar = m_geometry.LeftBar;
+        request.CursorX = CursorX;
+        request.CursorRow = CursorY == -2 ? -2 : (top < CursorY ? CursorY - top : -1);
+        request.BarWidth = m_geometry.BarWidth;
+        PaintPane(engine, painter, rect.size(), request, reports ? &(*reports)[std::size_t(pane)] : nullptr);
+        painter.resetTransform();
+        top += height;
+    }
+    m_geometry.PanesDrawn();
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The K-line chart as a picture: a price pane and up to nine indicator panes over one bar axis,
+// each pane a formula engine. It holds the bars in its data engine, runs the panes' formulas
+// after every change, decides which bars show and how high each pane is, and paints everything
+// into one picture. `TGP` shows the picture in a window; tools render it without one. GUI
+// thread only.
+
+#include "charts/KLineGeometry.h"
+#include "formula/Comm.h"
+#include "formula/TGS.h"
+#include "formula/ui/PanePainter.h"
+
+#include <QFont>
+#include <QImage>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class TIndicators;
+
+inline constexpr double kNoPrevClose = -10000000;
+
+class KLineChart {
+public:
+    KLineChart();
+    virtual ~KLineChart();
+    KLineChart(const KLineChart &) = delete;
+    KLineChart &operator=(const KLineChart &) = delete;
+
+    // ---- bars ----
+    // Hands a whole input series ("date", "time", "open", "high", "low", "close") to the data
+    // engine; with `recalc` the newest bars come into view and the panes' formulas run.
+    bool SetSeries(const QString &name, const double *values, int count, bool recalc);
+    // Replaces the last value of a series or appends one; with `recalc` the view jumps to the
+    // newest bar and the formulas run.
+    bool PushBarValue(const QString &name, bool append, double value, bool recalc);
+    void ClearChart();
+    int BarCount() const { return m_dataEngine.BarCount(); }
+
+    // ---- indicators ----
+    void SetIndicators(const TIndicators *catalogue);
+    const TIndicators *Catalogue() const { return m_catalogue; }
+    // Adds a catalogue name (upper-cased) while fewer than four panes show.
+    void AddIndicator(const QString &name, bool rebuild);
+    // Gives each indicator its pane (or the price pane, for overlays) and compiles it there.
+    void RebuildPanes();
+    QStringList ShownIndicators;
+    QStringList TabIndicators;
+
+    // ---- repaint ----
+    virtual void Redraw();
+    void BeginUpdate() { m_updateLock = true; }
+    void EndUpdate();
+    bool UpdateLocked() const { return m_updateLock; }
+    // The picture's size: the control's. A new height scales the pane heights.
+    void Resize(QSize size);
+    QSize Size() const { return m_size; }
+    // Paints every pane into the picture; `reports` (one per shown pane) records what each drew.
+    void Render(bool focused, std::vector<PaneReport> *reports = nullptr);
+    const QImage &Picture() const { return m_picture; }
+
+    // ---- published properties ----
+    TQuanStyle QuanStyle() const { return m_quanStyle; }
+    void SetQuanStyle(TQuanStyle style);
+    int LeftBar() const { return m_geometry.LeftBar; }
+    void SetLeftBar(int bar);
+    int Scale() const { return m_geometry.BarWidth; }
+    void SetScale(int barWidth);
+    int TechWindows() const { return m_techWindows; }
+    void SetTechWindows(int panes);
+    double PrevClose() const { return m_dataEngine.RefPrice; }
+    void SetPrevClose(double price);
+    TWeekStyle ZhouQi() const { return m_zhouQi; }
+    void SetZhouQi(TWeekStyle kind);
+    bool ShowCursor() const { return m_showCursor; }
+    void SetShowCursor(bool shown);
+    TKStyple KStyle() const { return m_kStyle; }
+    void SetKStyle(TKStyple style);
+    bool ShowFs() const { return m_showFs; }
+    void SetShowFs(bool intraday);
+    // Properties whose new value shows at the next repaint.
+    QString StkName;
+    QString StkLabel = QStringLiteral("000001");
+    QString Week;
+    int Digits = 0;
+    bool High = false;  // smooth (anti-aliased) lines
+    bool ShowTop = true;
+    bool ShowBottom = true;
+    bool ShowLeft = true;
+    bool ShowRight = true;
+    bool ShowBar3d = true;
+    bool ShowHighLow = true;
+    bool FsAll = false;
+    quint32 LineColor = 0x000080;  // colours 0x00BBGGRR
+    quint32 FillColor = 0xFF0000;
+    BackStyle FillStyle = BackStyle::wNone;
+    quint32 Color = 0x000000;
+    QFont Font;
+
+    // ---- cursor and panes ----
+    int CursorX = -1;
+    int CursorY = -1;  // -2: the keyboard cursor, CursorX is a bar index
+    int CurrentPane = 1;
+    const std::array<int, kMaxPanes> &PaneHeights() const { return m_split.PaneHeights; }
+    TGS &Engine(int pane) { return pane == 0 ? m_dataEngine : *m_paneEngines[std::size_t(pane - 1)]; }
+    TGS &DataEngine() { return m_dataEngine; }
+
+private:
+    void executeVisiblePanes();
+    void applyDisplay(bool focused);
+    void fillBackground(QPainter &painter, const QRect &pane);
+
+    TGS m_dataEngine;
+    std::array<std::unique_ptr<TGS>, kMaxPanes - 1> m_paneEngines;
+    TGS m_intradayEngine;
+    TGS m_intradayVolumeEngine;
+    const TIndicators *m_catalogue = nullptr;
+    KLineGeometry m_geometry;
+    PaneSplit m_split;
+    QSize m_size;
+    QImage m_picture;
+    QImage m_background;  // the gradient behind a pane, kept while size and colours stay
+    int m_techWindows = 3;
+    TQuanStyle m_quanStyle = TQuanStyle::qsNone;
+    TWeekStyle m_zhouQi = TWeekStyle::wsDay;
+    TKStyple m_kStyle = TKStyple::ksBar;
+    bool m_showCursor = false;
+    bool m_showFs = false;
+    bool m_updateLock = false;
+};

@@ -1,0 +1,164 @@
+// chart-render: draws a K-line chart of bars read from CSV with indicators of the catalogue into
+// a PNG, as the terminal draws it, and on request prints what it drew as JSON: per pane its
+// rectangles, visible bars, scale, axis labels and the cursor's read-outs.
+
+#include "charts/ui/KLineChart.h"
+#include "formula/TIndicators.h"
+#include "tools/BarsCsv.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <optional>
+
+namespace {
+
+const QStringList kPeriodNames = {"min1", "min5", "min10", "min15", "min30", "h1", "h4", "day", "week", "month"};
+
+QJsonObject rectObject(const QRect &rect)
+{
+    return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
+}
+
+QJsonObject paneObject(const PaneReport &report, const QRect &paneRect)
+{
+    QJsonObject pane{{"rect", rectObject(paneRect)},
+                     {"plot", rectObject(report.Plot.translated(paneRect.topLeft()))},
+                     {"first_bar", report.First},
+                     {"last_bar", report.Last},
+                     {"bar_width", report.BarWidth},
+                     {"max", report.Max},
+                     {"min", report.Min},
+                     {"axis_labels", QJsonArray::fromStringList(report.AxisLabels)},
+                     {"divisor", report.Divisor}};
+    QJsonArray timeLabels;
+    for (const auto &[bar, label] : report.TimeLabels)
+        timeLabels.append(QJsonObject{{"bar", bar}, {"label", label}});
+    pane["time_labels"] = timeLabels;
+    if (report.Cursor)
+        pane["cursor"] = QJsonObject{{"bar", report.CursorBar},
+                                     {"value", report.ValueReadout},
+                                     {"time", report.TimeReadout}};
+    return pane;
+}
+
+std::optional<QSize> sizeOf(const QString &text)
+{
+    const QStringList parts = text.split(u'x');
+    bool wide = false, high = false;
+    const QSize size(parts.value(0).toInt(&wide), parts.value(1).toInt(&high));
+    if (parts.size() != 2 || !wide || !high || size.width() < 10 || size.height() < 10)
+        return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Draws a K-line chart of bars (CSV: date,time,open,high,low,close) with indicators into a PNG."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("bars"), QStringLiteral("the bars as CSV"));
+    parser.addPositionalArgument(QStringLiteral("png"), QStringLiteral("the picture to write"));
+    parser.addOption({{"i", "indicators"}, QStringLiteral("indicators of the catalogue, comma-separated (MA,MACD,KDJ)"),
+                      QStringLiteral("names"), QStringLiteral("MA")});
+    parser.addOption({"catalogue", QStringLiteral("the catalogue file (default: Chart.ind beside the program)"),
+                      QStringLiteral("file")});
+    parser.addOption({"size", QStringLiteral("picture size"), QStringLiteral("WxH"), QStringLiteral("1280x800")});
+    parser.addOption({"bar-width", QStringLiteral("pixels per bar"), QStringLiteral("n"), QStringLiteral("6")});
+    parser.addOption({"first-bar", QStringLiteral("the leftmost bar (default: the newest bars show)"),
+                      QStringLiteral("n")});
+    parser.addOption({"cursor", QStringLiteral("a mouse cursor at x,y of the picture"), QStringLiteral("x,y")});
+    parser.addOption({"cursor-bar", QStringLiteral("the keyboard cursor on a bar"), QStringLiteral("n")});
+    parser.addOption({"period", QStringLiteral("period kind: ") + kPeriodNames.join(u", "), QStringLiteral("kind"),
+                      QStringLiteral("day")});
+    parser.addOption({"bars-style", QStringLiteral("open-high-low-close bars instead of candles")});
+    parser.addOption({"name", QStringLiteral("the product's name in the title"), QStringLiteral("text"),
+                      QStringLiteral("AGK")});
+    parser.addOption({"digits", QStringLiteral("decimals of the prices"), QStringLiteral("n"), QStringLiteral("2")});
+    parser.addOption({"json", QStringLiteral("print what was drawn as JSON")});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    const QStringList positional = parser.positionalArguments();
+    const std::optional<QSize> size = sizeOf(parser.value("size"));
+    const int period = int(kPeriodNames.indexOf(parser.value("period")));
+    if (positional.size() != 2 || !size || period < 0) {
+        err << parser.helpText();
+        return 2;
+    }
+    BarsCsv bars;
+    QString error;
+    if (!bars.Read(positional.at(0), error)) {
+        err << error << '\n';
+        return 1;
+    }
+    TIndicators catalogue;
+    catalogue.LoadFromFile(parser.isSet("catalogue") ? parser.value("catalogue")
+                                                     : QDir(app.applicationDirPath()).filePath("Chart.ind"));
+
+    KLineChart chart;
+    chart.BeginUpdate();
+    chart.Resize(*size);
+    chart.StkName = chart.StkLabel = parser.value("name");
+    chart.Digits = parser.value("digits").toInt();
+    chart.ShowBar3d = false;
+    chart.ShowHighLow = false;
+    chart.SetZhouQi(TWeekStyle(period));
+    chart.SetKStyle(parser.isSet("bars-style") ? TKStyple::ksAmericia : TKStyple::ksBar);
+    chart.SetScale(parser.value("bar-width").toInt());
+    chart.SetIndicators(&catalogue);
+    for (const QString &name : parser.value("indicators").split(u',', Qt::SkipEmptyParts)) {
+        if (!catalogue.FindByName(name)) {
+            err << "no indicator " << name << " in the catalogue\n";
+            return 1;
+        }
+        chart.ShownIndicators << name.toUpper();
+    }
+    chart.RebuildPanes();
+    for (std::size_t c = 0; c < bars.Columns.size(); ++c) {
+        if (!chart.SetSeries(BarsCsv::kColumns.at(qsizetype(c)), bars.Columns[c].data(), bars.Count(), c == 5)) {
+            err << "the chart refused the bars: " << chart.DataEngine().LastError() << '\n';
+            return 1;
+        }
+    }
+    if (parser.isSet("first-bar"))
+        chart.SetLeftBar(parser.value("first-bar").toInt());
+    if (parser.isSet("cursor")) {
+        const QStringList xy = parser.value("cursor").split(u',');
+        chart.SetShowCursor(true);
+        chart.CursorX = xy.value(0).toInt();
+        chart.CursorY = xy.value(1).toInt();
+    } else if (parser.isSet("cursor-bar")) {
+        chart.CursorX = parser.value("cursor-bar").toInt();
+        chart.CursorY = -2;
+    }
+    chart.EndUpdate();
+    std::vector<PaneReport> reports;
+    chart.Render(false, &reports);
+    if (!chart.Picture().save(positional.at(1), "PNG")) {
+        err << "cannot write " << positional.at(1) << '\n';
+        return 1;
+    }
+    if (parser.isSet("json")) {
+        QJsonArray panes;
+        int top = 0;
+        for (std::size_t pane = 0; pane < reports.size(); ++pane) {
+            const int height = chart.PaneHeights()[pane];
+            panes.append(paneObject(reports[pane], QRect(0, top, size->width(), height)));
+            top += height;
+        }
+        QTextStream(stdout) << QJsonDocument(QJsonObject{{"panes", panes}}).toJson();
+    }
+    return 0;
+}
