@@ -13,7 +13,6 @@ const QStringList kTabIndicators = {
     QStringLiteral("CR"),   QStringLiteral("MA"),   QStringLiteral("RSI"), QStringLiteral("ROC"),
     QStringLiteral("PSY"),
 };
-constexpr int kFontPixels = 12;
 constexpr int kMinDrawWidth = 10;
 constexpr int kMaxShownPanes = 4;  // while this many show, no indicator is added
 
@@ -35,7 +34,6 @@ KLineChart::KLineChart()
     m_intradayEngine.Display.Selected = true;
     m_intradayVolumeEngine.SetFrameSides(false, true, true, true);
     m_intradayVolumeEngine.IntradayMode = true;
-    Font.setPixelSize(kFontPixels);
     SetPrevClose(kNoPrevClose);
     Week = PeriodCaption(m_zhouQi);
 }
@@ -179,6 +177,22 @@ void KLineChart::SetScale(int barWidth)
     Redraw();
 }
 
+void KLineChart::ZoomIn()
+{
+    if (m_showFs || m_geometry.BarWidth * 6 >= m_size.width())
+        return;
+    m_geometry.BarWidth *= 2;
+    Redraw();
+}
+
+void KLineChart::ZoomOut()
+{
+    if (m_showFs || m_geometry.BarWidth < 2)
+        return;
+    m_geometry.BarWidth = std::max(m_geometry.BarWidth / 2, 1);
+    Redraw();
+}
+
 void KLineChart::SetTechWindows(int panes)
 {
     if (panes < 1 || panes > kMaxPanes || panes == m_techWindows)
@@ -293,7 +307,6 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
     const int rightAxis = m_dataEngine.Display.RightAxis ? kKLineAxisWidth : 0;
     m_geometry.FitBars(m_size.width(), leftAxis, rightAxis, BarCount());
     QPainter painter(&m_picture);
-    painter.setFont(Font);
     if (reports)
         reports->assign(std::size_t(m_techWindows), PaneReport{});
     int top = 0;
@@ -310,7 +323,8 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         request.CursorX = CursorX;
         request.CursorRow = CursorY == -2 ? -2 : (top < CursorY ? CursorY - top : -1);
         request.BarWidth = m_geometry.BarWidth;
-        PaintPane(engine, painter, rect.size(), request, reports ? &(*reports)[std::size_t(pane)] : nullptr);
+        const PaneCanvas canvas{m_picture, painter, rect.topLeft(), m_texts};
+        PaintPane(engine, canvas, rect.size(), request, reports ? &(*reports)[std::size_t(pane)] : nullptr);
         painter.resetTransform();
         top += height;
     }

@@ -9,6 +9,7 @@
 #include "formula/Comm.h"
 #include "formula/TGS.h"
 #include "formula/ui/PanePainter.h"
+#include "formula/ui/TextStamps.h"
 
 #include <QFont>
 #include <QImage>
@@ -67,6 +68,10 @@ public:
     void SetLeftBar(int bar);
     int Scale() const { return m_geometry.BarWidth; }
     void SetScale(int barWidth);
+    // Doubles the bar width while six bars fit the width; halves it down to 1. Refused in
+    // intraday mode; the bar at the right edge stays in place.
+    void ZoomIn();
+    void ZoomOut();
     int TechWindows() const { return m_techWindows; }
     void SetTechWindows(int panes);
     double PrevClose() const { return m_dataEngine.RefPrice; }
@@ -96,7 +101,7 @@ public:
     quint32 FillColor = 0xFF0000;
     BackStyle FillStyle = BackStyle::wNone;
     quint32 Color = 0x000000;
-    QFont Font;
+    void SetFont(const QFont &font) { m_texts.SetFont(font); }
 
     // ---- cursor and panes ----
     int CursorX = -1;
@@ -120,7 +125,8 @@ private:
     PaneSplit m_split;
     QSize m_size;
     QImage m_picture;
-    QImage m_background;  // the gradient behind a pane, kept while size and colours stay
+    QImage m_background;
+    TextStamps m_texts;  // the gradient behind a pane, kept while size and colours stay
     int m_techWindows = 3;
     TQuanStyle m_quanStyle = TQuanStyle::qsNone;
     TWeekStyle m_zhouQi = TWeekStyle::wsDay;

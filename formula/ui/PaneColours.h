@@ -13,6 +13,11 @@ inline QColor ColourOfBgr(quint32 bgr)
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
+inline QRgb RgbOfBgr(quint32 bgr)
+{
+    return qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
 // Fills the whole image (32 bits a pixel) from colour `a` to colour `b` (both 0x00BBGGRR) in `style`: wNone is
 // plain `a`; the sides and corners put `a` at the named edge or corner; wCenter puts `a` in the
 // middle and `b` on the border.

@@ -6,8 +6,9 @@
 #include "formula/TGS.h"
 #include "formula/ui/PaneColours.h"
 #include "formula/ui/PaneIcons.h"
+#include "formula/ui/PaneRaster.h"
+#include "formula/ui/TextStamps.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -18,15 +19,17 @@
 namespace {
 
 constexpr quint32 kRed = 0x0000FF;
+constexpr quint32 kGreen = 0x00FF00;
 constexpr quint32 kCyan = 0xFFFF00;
 constexpr quint32 kBlue = 0xFF0000;
 constexpr quint32 kCandleFalling = 0x00C900;
 constexpr quint32 kBarFalling = 0x804000;
 constexpr quint32 kMarkColour = 0xFFFF00;
-const QColor kButtonFace(0xF0, 0xF0, 0xF0);
-const QColor kFocusGround(64, 0, 128);
-constexpr int kTimeAxisFontPixels = 9;
-constexpr int kTurningPointFontPixels = 16;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kButtonFace = 0xFFF0F0F0;
+constexpr QRgb kFocusGround = 0xFF400080;  // RGB 64, 0, 128
+constexpr QRgb kTransparent = 0;
 
 Qt::PenStyle qtPenStyle(PenStyle style)
 {
@@ -61,22 +64,24 @@ struct Argument {
     double At(int bar) const { return series ? series[bar] : number; }
 };
 
-// One paint of one pane: the layout, the scale and the painter shared by its steps.
+// One paint of one pane: the layout, the scale and the canvas shared by its steps.
 class PanePaint {
 public:
-    PanePaint(TGS &engine, QPainter &painter, QSize size, const PaneRequest &request, PaneReport *report)
+    PanePaint(TGS &engine, const PaneCanvas &canvas, QSize size, const PaneRequest &request, PaneReport *report)
         : m_engine(engine)
         , m_display(engine.Display)
-        , m_painter(painter)
+        , m_painter(canvas.Painter)
+        , m_texts(canvas.Texts)
         , m_request(request)
         , m_report(report)
         , m_intraday(engine.IntradayMode)
         , m_barCount(engine.BarCount())
+        , m_textHeight(canvas.Texts.TextHeight())
+        , m_layout(PaneLayout::Of(size, m_textHeight, m_display, m_intraday, m_barCount, request.FirstBar,
+                                  request.BarWidth))
+        , m_raster(canvas.Picture, canvas.Origin, QRect(QPoint(0, 0), size))
         , m_scale(PaneScale::Adjustments{})
     {
-        m_textHeight = QFontMetrics(painter.font()).height();
-        m_layout = PaneLayout::Of(size, m_textHeight, m_display, m_intraday, m_barCount, request.FirstBar,
-                                  request.BarWidth);
     }
 
     bool Run();
@@ -84,13 +89,15 @@ public:
 private:
     Argument argument(const QString &text);
     int y(double value) const { return m_scale.YOf(value, m_layout.Height, m_layout.BottomMargin, m_layout.PlotHeight()); }
+    // The plot with its bottom and right frame lines, where the lowest value and the last bar land.
+    QRect plotArea() const { return m_layout.Plot().adjusted(0, 0, 1, 1); }
     bool kLinesWanted() const;
-    bool parseOutputs();
+    void parseOutputs();
     bool buildScale();
     void recordResults();
     void drawFrame();
     void drawValueAxis();
-    void drawAxisBox(int row, const QString &text, const QColor &ground, const QColor &ink);
+    void drawAxisBox(int row, const QString &text, QRgb ground, QRgb ink);
     void drawOutputs();
     void drawOutput(const PaneOutput &output);
     void drawLine(const PaneOutput &output);
@@ -111,19 +118,24 @@ private:
     void drawTurningPoints();
     void drawTimeAxis();
     void drawCursor();
+    void drawValueReadout(int row);
+    void drawTimeReadout(int cursorX);
     void drawTitle();
     QString legendValue(const QString &name);
-    void drawText(int x, int top, const QString &text);
+    void stamp(int x, int top, const QString &text, QRgb ink, QRgb ground = kTransparent,
+               TextSize size = TextSize::Normal);
 
     TGS &m_engine;
     const PaneDisplay &m_display;
     QPainter &m_painter;
+    TextStamps &m_texts;
     const PaneRequest &m_request;
     PaneReport *m_report;
     bool m_intraday;
     int m_barCount;
-    int m_textHeight = 0;
+    int m_textHeight;
     PaneLayout m_layout;
+    PaneRaster m_raster;
     PaneScale m_scale;
     AxisFormat m_format;
     std::vector<PaneOutput> m_outputs;
@@ -133,9 +145,10 @@ private:
 
 Argument PanePaint::argument(const QString &text)
 {
-    if (const Tbian *series = m_engine.FindSeries(text.trimmed().toLower()))
+    const QString name = text.trimmed().toLower();
+    if (const Tbian *series = m_engine.FindSeries(name))
         return {series->Values.data(), 0, series->Count >= m_barCount};
-    if (const std::optional<double> number = m_engine.ScalarValue(text.trimmed().toLower()))
+    if (const std::optional<double> number = m_engine.ScalarValue(name))
         return {nullptr, *number, true};
     return {};
 }
@@ -147,7 +160,7 @@ bool PanePaint::kLinesWanted() const
 }
 
 // The price pane's K-lines come first, from the four input prices, once.
-bool PanePaint::parseOutputs()
+void PanePaint::parseOutputs()
 {
     QStringList &outputs = m_engine.Outputs();
     if (kLinesWanted()) {
@@ -160,7 +173,6 @@ bool PanePaint::parseOutputs()
     m_outputs.reserve(std::size_t(outputs.size()));
     for (const QString &descriptor : outputs)
         m_outputs.push_back(PaneOutput::Parse(descriptor));
-    return true;
 }
 
 bool PanePaint::buildScale()
@@ -180,7 +192,7 @@ bool PanePaint::buildScale()
         for (const int position : output.ScaleArguments())
             if (position < output.Arguments.size())
                 include(argument(output.Arguments.at(position)));
-    if (m_kLinesDrawn && !m_outputs.empty() && m_outputs.front().Kind != OutputKind::DrawKLine)
+    if (m_kLinesDrawn && (m_outputs.empty() || m_outputs.front().Kind != OutputKind::DrawKLine))
         include(argument(QStringLiteral("close")));
     if (m_scale.Max < m_scale.Min)
         return false;
@@ -192,13 +204,10 @@ bool PanePaint::buildScale()
 void PanePaint::recordResults()
 {
     PaneResults &results = m_engine.Painted;
-    results.PlotRect = m_layout.Plot();
     results.BarWidth = float(m_layout.BarWidth);
     results.FirstBar = m_layout.First;
     results.MaxValue = float(m_scale.Max);
     results.MinValue = float(m_scale.Min);
-    results.CursorBar = 0;
-    results.CursorValue = kNoCursorValue;
     if (!m_report)
         return;
     m_report->Plot = m_layout.Plot();
@@ -214,8 +223,11 @@ bool PanePaint::Run()
     m_engine.Painted = PaneResults{};
     m_engine.Painted.PlotRect = m_layout.Plot();
     drawFrame();
-    const bool drawable = !m_layout.TooLow() && m_barCount > 0 && m_layout.First < m_layout.End && parseOutputs()
-        && buildScale();
+    bool drawable = !m_layout.TooLow() && m_barCount > 0 && m_layout.First < m_layout.End;
+    if (drawable) {
+        parseOutputs();
+        drawable = buildScale();
+    }
     if (!drawable) {
         drawTitle();
         return false;
@@ -227,11 +239,13 @@ bool PanePaint::Run()
     }
     drawValueAxis();
     m_painter.save();
-    m_painter.setClipRect(m_layout.Plot().adjusted(0, 0, 1, 1));
+    m_painter.setClipRect(plotArea());
+    m_raster.SetClip(plotArea());
     drawOutputs();
+    m_painter.restore();
+    m_raster.SetClip(QRect(0, 0, m_layout.Width, m_layout.Height));
     if (m_display.MainPane)
         drawLastClose();
-    m_painter.restore();
     if (m_kLinesDrawn && m_display.TurningPoints && !m_intraday)
         drawTurningPoints();
     drawTitle();
@@ -245,9 +259,13 @@ bool PanePaint::Run()
 
 void PanePaint::drawFrame()
 {
-    m_painter.setPen(ColourOfBgr(m_display.FrameColour));
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawRect(m_layout.Plot());
+    const QRgb colour = RgbOfBgr(m_display.FrameColour);
+    const int left = m_layout.PlotLeft(), right = m_layout.PlotRight();
+    const int top = m_layout.PlotTop(), bottom = m_layout.PlotBottom();
+    m_raster.HorizontalLine(left, right, top, colour);
+    m_raster.HorizontalLine(left, right, bottom, colour);
+    m_raster.VerticalLine(left, top, bottom, colour);
+    m_raster.VerticalLine(right, top, bottom, colour);
 }
 
 void PanePaint::drawValueAxis()
@@ -255,45 +273,41 @@ void PanePaint::drawValueAxis()
     const int parts = ValueAxisParts(m_layout.PlotHeight(), m_textHeight);
     const double plotHeight = m_layout.PlotHeight();
     const double step = (m_scale.Max - m_scale.Min) / parts;
-    const QFontMetrics metrics(m_painter.font());
-    QVector<QLine> ticks;
+    const QRgb frame = RgbOfBgr(m_display.FrameColour);
     for (int i = 0; i <= parts; ++i) {
         const double top = m_layout.PlotTop() + i * plotHeight / parts;
         for (int minor = 0; minor < (i < parts ? 5 : 1); ++minor) {
             const int row = int(top + minor * plotHeight / parts / 5);
             const int length = minor == 0 ? 8 : 4;
             if (m_layout.LeftAxis)
-                ticks << QLine(m_layout.PlotLeft() - length, row, m_layout.PlotLeft(), row);
+                m_raster.HorizontalLine(m_layout.PlotLeft() - length, m_layout.PlotLeft(), row, frame);
             if (m_layout.RightAxis)
-                ticks << QLine(m_layout.PlotRight(), row, m_layout.PlotRight() + length, row);
+                m_raster.HorizontalLine(m_layout.PlotRight(), m_layout.PlotRight() + length, row, frame);
         }
     }
-    m_painter.setPen(ColourOfBgr(m_display.FrameColour));
-    m_painter.drawLines(ticks);
-    m_painter.setPen(kButtonFace);
     for (int i = 0; i <= parts; ++i) {
         const double value = i == parts ? m_scale.Min : m_scale.Max - i * step;
         const QString label = m_format.Label(value);
         const int row = int(m_layout.PlotTop() + i * plotHeight / parts);
         const int top = std::clamp(row - m_textHeight / 2, 0, std::max(0, m_layout.Height - m_textHeight));
-        const int width = metrics.horizontalAdvance(label);
+        const int width = m_texts.Width(label);
         if (m_layout.LeftAxis)
-            drawText(m_layout.PlotLeft() - 2 - width, top, label);
+            stamp(m_layout.PlotLeft() - 2 - width, top, label, kButtonFace);
         if (m_layout.RightAxis)
-            drawText(m_layout.Width - 2 - width, top, label);
+            stamp(m_layout.Width - 2 - width, top, label, kButtonFace);
         if (m_report)
             m_report->AxisLabels << label;
     }
     if (m_format.divisor > 1) {
         const QString text = m_format.DivisorText();
-        drawAxisBox(m_layout.PlotBottom() - m_textHeight / 2, text, kButtonFace, Qt::black);
+        drawAxisBox(m_layout.PlotBottom() - m_textHeight / 2, text, kButtonFace, kBlack);
         if (m_report)
             m_report->Divisor = text;
     }
 }
 
-// A box across the value axis (the right one when shown) centred on `row`.
-void PanePaint::drawAxisBox(int row, const QString &text, const QColor &ground, const QColor &ink)
+// A box across the value axis (the right one when shown) centred on `row`, its text right-aligned.
+void PanePaint::drawAxisBox(int row, const QString &text, QRgb ground, QRgb ink)
 {
     const bool right = m_layout.RightAxis > 0;
     const int left = right ? m_layout.PlotRight() + 1 : 1;
@@ -301,9 +315,8 @@ void PanePaint::drawAxisBox(int row, const QString &text, const QColor &ground, 
     if (width <= 0)
         return;
     const QRect box(left, row - m_textHeight / 2, width, m_textHeight);
-    m_painter.fillRect(box, ground);
-    m_painter.setPen(ink);
-    m_painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+    m_raster.Fill(box, ground);
+    stamp(box.right() - m_texts.Width(text), box.top(), text, ink);
 }
 
 void PanePaint::drawOutputs()
@@ -352,23 +365,32 @@ void PanePaint::drawOutput(const PaneOutput &output)
 }
 
 // A series: a polyline through the bar centres, broken where a bar has no value; a number: a
-// horizontal line across the plot.
+// horizontal line across the plot. Plain one-pixel lines go straight into the picture.
 void PanePaint::drawLine(const PaneOutput &output)
 {
     const Argument values = argument(output.Arguments.value(0));
     if (!values.valid)
         return;
-    m_painter.setPen(penOf(LineAttributes(output.Attributes, m_engine.Constants())));
+    const PenAttributes pen = LineAttributes(output.Attributes, m_engine.Constants());
+    const bool plain = pen.style == PenStyle::Solid && pen.width == 1 && !m_display.SmoothLines;
+    const QRgb colour = RgbOfBgr(pen.colour);
+    if (!plain)
+        m_painter.setPen(penOf(pen));
+    const auto polyline = [&](const QPoint *points, int count) {
+        if (plain)
+            m_raster.Polyline(points, count, colour);
+        else
+            m_painter.drawPolyline(points, count);
+    };
     if (!values.series) {
-        const int row = y(values.number);
-        m_painter.drawLine(m_layout.PlotLeft(), row, m_layout.PlotRight(), row);
-        return;
+        const QPoint ends[] = {{m_layout.PlotLeft(), y(values.number)}, {m_layout.PlotRight(), y(values.number)}};
+        return polyline(ends, 2);
     }
-    QVector<QPoint> points;
-    points.reserve(m_layout.End - m_layout.First);
+    std::vector<QPoint> points;
+    points.reserve(std::size_t(m_layout.End - m_layout.First));
     const auto flush = [&] {
         if (points.size() > 1)
-            m_painter.drawPolyline(points.constData(), int(points.size()));
+            polyline(points.data(), int(points.size()));
         points.clear();
     };
     for (int bar = m_layout.First; bar < m_layout.End; ++bar) {
@@ -376,7 +398,7 @@ void PanePaint::drawLine(const PaneOutput &output)
             flush();
             continue;
         }
-        points << QPoint(m_layout.Centre(bar), y(values.series[bar]));
+        points.emplace_back(m_layout.Centre(bar), y(values.series[bar]));
     }
     flush();
 }
@@ -386,13 +408,12 @@ void PanePaint::drawPartLine(const PaneOutput &output)
     const Argument values = argument(output.Arguments.value(0));
     if (!values.series)
         return;
-    const QColor up = ColourOfBgr(m_engine.ColourOf(output.Arguments.value(1)));
-    const QColor down = ColourOfBgr(m_engine.ColourOf(output.Arguments.value(2)));
+    const QRgb up = RgbOfBgr(m_engine.ColourOf(output.Arguments.value(1)));
+    const QRgb down = RgbOfBgr(m_engine.ColourOf(output.Arguments.value(2)));
     for (int bar = std::max(1, m_layout.First); bar < m_layout.End; ++bar) {
         const double from = values.series[bar - 1];
         const double to = values.series[bar];
-        m_painter.setPen(to > from ? up : down);
-        m_painter.drawLine(m_layout.Centre(bar - 1), y(from), m_layout.Centre(bar), y(to));
+        m_raster.Line({m_layout.Centre(bar - 1), y(from)}, {m_layout.Centre(bar), y(to)}, to > from ? up : down);
     }
 }
 
@@ -407,13 +428,11 @@ void PanePaint::drawPolyLine(const PaneOutput &output)
     int start = m_layout.First;
     while (start > 0 && condition.At(start) == 0)
         --start;
-    QVector<QPoint> points;
+    std::vector<QPoint> points;
     for (int bar = start; bar < m_layout.End; ++bar)
         if (condition.At(bar) != 0)
-            points << QPoint(m_layout.Centre(bar), y(price.At(bar)));
-    m_painter.setPen(Qt::white);
-    if (points.size() > 1)
-        m_painter.drawPolyline(points.constData(), int(points.size()));
+            points.emplace_back(m_layout.Centre(bar), y(price.At(bar)));
+    m_raster.Polyline(points.data(), int(points.size()), kWhite);
 }
 
 void PanePaint::drawIcons(const PaneOutput &output)
@@ -435,10 +454,9 @@ void PanePaint::drawTexts(const PaneOutput &output)
     if (!condition.valid || !price.valid)
         return;
     const QString text = output.Arguments.mid(2).join(u',');
-    m_painter.setPen(Qt::white);
     for (int bar = m_layout.First; bar < m_layout.End; ++bar)
         if (condition.At(bar) == 1)
-            drawText(m_layout.X(bar), y(price.At(bar)), text);
+            stamp(m_layout.X(bar), y(price.At(bar)), text, kWhite);
 }
 
 void PanePaint::drawStickLines(const PaneOutput &output)
@@ -447,15 +465,11 @@ void PanePaint::drawStickLines(const PaneOutput &output)
     const Argument to = argument(output.Arguments.value(1));
     if (!from.series || !to.series)
         return;
-    QVector<QLine> up, down;
-    for (int bar = m_layout.First; bar < m_layout.End; ++bar) {
-        const int x = m_layout.BodyCentre(bar);
-        (from.series[bar] > to.series[bar] ? up : down) << QLine(x, y(from.series[bar]), x, y(to.series[bar]));
-    }
-    m_painter.setPen(ColourOfBgr(m_engine.ColourOf(output.Arguments.value(2))));
-    m_painter.drawLines(up);
-    m_painter.setPen(ColourOfBgr(m_engine.ColourOf(output.Arguments.value(3))));
-    m_painter.drawLines(down);
+    const QRgb up = RgbOfBgr(m_engine.ColourOf(output.Arguments.value(2)));
+    const QRgb down = RgbOfBgr(m_engine.ColourOf(output.Arguments.value(3)));
+    for (int bar = m_layout.First; bar < m_layout.End; ++bar)
+        m_raster.VerticalLine(m_layout.BodyCentre(bar), y(from.series[bar]), y(to.series[bar]),
+                              from.series[bar] > to.series[bar] ? up : down);
 }
 
 // Sticks from zero, up in the up colour, down in the down colour; a line's own "colorstick"
@@ -465,22 +479,15 @@ void PanePaint::drawColourSticks(const PaneOutput &output)
     const Argument values = argument(output.Arguments.value(0));
     if (!values.series)
         return;
-    const bool line = output.Kind == OutputKind::ColorStick && output.Arguments.size() == 1;
-    const quint32 upColour = line ? kRed : m_engine.ColourOf(output.Arguments.value(1));
-    const quint32 downColour = line ? 0x00FF00 : m_engine.ColourOf(output.Arguments.value(2));
+    const bool line = output.Arguments.size() == 1;
+    const QRgb up = RgbOfBgr(line ? kRed : m_engine.ColourOf(output.Arguments.value(1)));
+    const QRgb down = RgbOfBgr(line ? kGreen : m_engine.ColourOf(output.Arguments.value(2)));
     const int zero = y(0);
-    m_painter.setPen(Qt::white);
-    m_painter.drawLine(m_layout.PlotLeft(), zero, m_layout.PlotRight(), zero);
-    QVector<QLine> up, down;
+    m_raster.HorizontalLine(m_layout.PlotLeft(), m_layout.PlotRight(), zero, kWhite);
     for (int bar = m_layout.First; bar < m_layout.End; ++bar) {
         const double value = values.series[bar];
-        const int x = m_layout.Centre(bar);
-        (value > 0 ? up : down) << QLine(x, zero, x, y(value));
+        m_raster.VerticalLine(m_layout.Centre(bar), zero, y(value), value > 0 ? up : down);
     }
-    m_painter.setPen(ColourOfBgr(upColour));
-    m_painter.drawLines(up);
-    m_painter.setPen(ColourOfBgr(downColour));
-    m_painter.drawLines(down);
 }
 
 void PanePaint::drawVolumeSticks(const PaneOutput &output)
@@ -490,24 +497,25 @@ void PanePaint::drawVolumeSticks(const PaneOutput &output)
     const Argument close = argument(output.Arguments.value(2));
     if (!value.series || !open.valid || !close.valid)
         return;
-    const QColor up = ColourOfBgr(m_engine.ColourOf(output.Arguments.value(3)));
-    const QColor down = ColourOfBgr(m_engine.ColourOf(output.Arguments.value(4)));
-    const QColor ground = ColourOfBgr(m_display.Background);
+    const QRgb up = RgbOfBgr(m_engine.ColourOf(output.Arguments.value(3)));
+    const QRgb down = RgbOfBgr(m_engine.ColourOf(output.Arguments.value(4)));
+    const QRgb ground = RgbOfBgr(m_display.Background);
     const int zero = y(0);
     const int width = m_layout.BodyWidth();
     for (int bar = m_layout.First; bar < m_layout.End; ++bar) {
         const bool rising = close.At(bar) > open.At(bar);
         const int top = y(value.series[bar]);
-        const QRect block(m_layout.X(bar), std::min(top, zero), std::max(1, width), std::abs(zero - top) + 1);
         if (m_layout.BarWidth < 1 || width < 2) {
-            m_painter.setPen(rising ? up : down);
-            m_painter.drawLine(m_layout.Centre(bar), zero, m_layout.Centre(bar), top);
-        } else if (rising) {
-            m_painter.fillRect(block, ground);
-            m_painter.setPen(up);
-            m_painter.drawRect(block.adjusted(0, 0, -1, -1));
-        } else {
-            m_painter.fillRect(block, down);
+            m_raster.VerticalLine(m_layout.Centre(bar), zero, top, rising ? up : down);
+            continue;
+        }
+        const QRect block(m_layout.X(bar), std::min(top, zero), width, std::abs(zero - top) + 1);
+        m_raster.Fill(block, rising ? ground : down);
+        if (rising) {
+            m_raster.HorizontalLine(block.left(), block.right(), block.top(), up);
+            m_raster.HorizontalLine(block.left(), block.right(), block.bottom(), up);
+            m_raster.VerticalLine(block.left(), block.top(), block.bottom(), up);
+            m_raster.VerticalLine(block.right(), block.top(), block.bottom(), up);
         }
     }
 }
@@ -542,14 +550,13 @@ void PanePaint::fillBlock(int left, double from, double to, quint32 colour)
     const int width = std::max(1, m_layout.BodyWidth());
     const QRect block(left, top, width, height);
     if (!m_display.Blocks3D || width <= 1) {
-        m_painter.fillRect(block, ColourOfBgr(colour));
+        m_raster.Fill(block, RgbOfBgr(colour));
         return;
     }
     QImage strip(width, 1, QImage::Format_RGB32);
     GradientFill(strip, colour, 0, BackStyle::wLeft);
     m_painter.drawImage(block, strip);
-    m_painter.setPen(ColourOfBgr(colour));
-    m_painter.drawLine(block.left(), block.bottom(), block.right(), block.bottom());
+    m_raster.HorizontalLine(block.left(), block.right(), block.bottom(), RgbOfBgr(colour));
 }
 
 void PanePaint::drawKLines(const Argument &high, const Argument &low, const Argument &open, const Argument &close)
@@ -566,44 +573,30 @@ void PanePaint::drawKLines(const Argument &high, const Argument &low, const Argu
         GradientFill(risingStrip, kRed, 0, BackStyle::wLeft);
         GradientFill(fallingStrip, kCyan, 0, BackStyle::wLeft);
     }
-    // Drawn in batches per colour: one call for all rising shadows, one for all falling ones.
-    QVector<QLine> risingLines, fallingLines;
-    QVector<QRect> risingBodies, fallingBodies;
-    const int count = m_layout.End - m_layout.First;
-    risingLines.reserve(count * (candles ? 1 : 3));
-    fallingLines.reserve(count * (candles ? 1 : 3));
+    const QRgb risingColour = RgbOfBgr(candles ? kRed : kBlue);
+    const QRgb fallingColour = RgbOfBgr(candles ? kCandleFalling : kBarFalling);
     for (int bar = m_layout.First; bar < m_layout.End; ++bar) {
         const bool rising = close.series[bar] > open.series[bar];
-        QVector<QLine> &lines = rising ? risingLines : fallingLines;
+        const QRgb colour = rising ? risingColour : fallingColour;
         const int x = m_layout.X(bar);
         const int c = m_layout.BodyCentre(bar);
         const int yOpen = y(open.series[bar]);
         const int yClose = y(close.series[bar]);
-        lines << QLine(c, y(high.series[bar]), c, y(low.series[bar]));
+        m_raster.VerticalLine(c, y(high.series[bar]), y(low.series[bar]), colour);
         if (!candles) {
-            lines << QLine(x, yClose, c, yClose) << QLine(c, yOpen, x + w, yOpen);
+            m_raster.HorizontalLine(x, c, yClose, colour);  // the close to the left
+            m_raster.HorizontalLine(c, x + w, yOpen, colour);  // the open to the right
             continue;
         }
+        // Every body is at least one pixel high; the far edge is not painted.
         const QRect body(x, std::min(yOpen, yClose), std::max(1, w), std::max(1, std::abs(yOpen - yClose)));
         if (!bodies3D)
-            (rising ? risingBodies : fallingBodies) << body;
+            m_raster.Fill(body, colour);
         else if (!rising && yOpen == yClose)
-            fallingLines << QLine(x, yOpen, x + w - 1, yOpen);
+            m_raster.HorizontalLine(x, x + w - 1, yOpen, colour);
         else
             m_painter.drawImage(body, rising ? risingStrip : fallingStrip);
     }
-    const QColor risingColour = ColourOfBgr(candles ? kRed : kBlue);
-    const QColor fallingColour = ColourOfBgr(candles ? kCandleFalling : kBarFalling);
-    m_painter.setPen(risingColour);
-    m_painter.drawLines(risingLines);
-    m_painter.setPen(fallingColour);
-    m_painter.drawLines(fallingLines);
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setBrush(risingColour);
-    m_painter.drawRects(risingBodies);
-    m_painter.setBrush(fallingColour);
-    m_painter.drawRects(fallingBodies);
-    m_painter.setBrush(Qt::NoBrush);
     drawExtremes(high.series, low.series);
 }
 
@@ -613,19 +606,16 @@ void PanePaint::drawExtremes(const double *high, const double *low)
     const PriceExtremes extremes = ExtremesOf(high, low, m_layout.First, m_layout.End);
     if (extremes.HighBar < 0)
         return;
+    const QRgb colour = RgbOfBgr(kMarkColour);
     const int hx = m_layout.BodyCentre(extremes.HighBar);
     const int hy = y(extremes.High);
     const int lx = m_layout.BodyCentre(extremes.LowBar);
     const int ly = y(extremes.Low);
-    m_painter.setPen(ColourOfBgr(kMarkColour));
     const QPoint highLeader[] = {{hx, hy}, {hx + 15, hy + 20}, {hx + 60, hy + 20}};
-    m_painter.drawPolyline(highLeader, 3);
-    m_painter.drawLine(lx, ly, lx + 60, ly);
-    m_painter.setBackgroundMode(Qt::OpaqueMode);
-    m_painter.setBackground(Qt::black);
-    drawText(hx + 17, hy + 5, QString::number(extremes.High, 'g', 15));
-    drawText(lx + 2, ly - 15, QString::number(extremes.Low, 'g', 15));
-    m_painter.setBackgroundMode(Qt::TransparentMode);
+    m_raster.Polyline(highLeader, 3, colour);
+    m_raster.HorizontalLine(lx, lx + 60, ly, colour);
+    stamp(hx + 17, hy + 5, QString::number(extremes.High, 'g', 15), colour, kBlack);
+    stamp(lx + 2, ly - 15, QString::number(extremes.Low, 'g', 15), colour, kBlack);
 }
 
 void PanePaint::drawCloseCircles(const double *close)
@@ -647,10 +637,10 @@ void PanePaint::drawLastClose()
         return;
     const double last = close.series[m_barCount - 1];
     const int row = y(last);
-    m_painter.setPen(ColourOfBgr(kBlue));
-    m_painter.drawLine(m_layout.PlotLeft(), row, m_layout.PlotRight(), row);
-    m_painter.setClipping(false);
-    drawAxisBox(row, m_format.Label(last), ColourOfBgr(kBlue), Qt::white);
+    if (row < m_layout.PlotTop() || row > m_layout.PlotBottom())
+        return;  // scrolled out of the scale
+    m_raster.HorizontalLine(m_layout.PlotLeft(), m_layout.PlotRight(), row, RgbOfBgr(kBlue));
+    drawAxisBox(row, m_format.Label(last), RgbOfBgr(kBlue), kWhite);
 }
 
 void PanePaint::drawTurningPoints()
@@ -662,32 +652,23 @@ void PanePaint::drawTurningPoints()
     const double *lows = low.series ? low.series : close.series;
     if (!highs || !lows)
         return;
-    m_painter.save();
-    QFont font = m_painter.font();
-    font.setPixelSize(kTurningPointFontPixels);
-    m_painter.setFont(font);
-    const QFontMetrics metrics(font);
     const QRect plot = m_layout.Plot();
     for (const TurningPoint &point : TurningPointsOf(highs, lows, m_layout.First, m_layout.End)) {
         const double price = point.Peak ? highs[point.Bar] : lows[point.Bar];
         const QString text = QString::asprintf("%.2f", price);
+        const QImage &picture = m_texts.Stamp(text, RgbOfBgr(point.Peak ? 0x0080FF : 0x008000), kWhite, TextSize::Large);
         const int row = y(price);
         const int centre = m_layout.BodyCentre(point.Bar);
-        QRect label(0, 0, metrics.horizontalAdvance(text) + 2, metrics.height());
+        QRect label(QPoint(0, 0), picture.size());
         label.moveTo(centre - label.width() / 2, point.Peak ? row - 2 - label.height() : row + 2);
-        const bool pushed = label.top() < plot.top() || label.bottom() > plot.bottom();
-        if (pushed) {
+        if (label.top() < plot.top() || label.bottom() > plot.bottom()) {
             // Pushed inside the plot: beside the bar, joined to it by a leader.
             label.moveTop(std::clamp(label.top(), plot.top() + 1, plot.bottom() - label.height()));
             label.moveLeft(centre + 8);
-            m_painter.setPen(ColourOfBgr(0x00FFFF));
-            m_painter.drawLine(centre, row, label.left(), label.center().y());
+            m_raster.Line({centre, row}, {label.left(), label.center().y()}, RgbOfBgr(0x00FFFF));
         }
-        m_painter.fillRect(label, Qt::white);
-        m_painter.setPen(ColourOfBgr(point.Peak ? 0x0080FF : 0x008000));
-        m_painter.drawText(label, Qt::AlignCenter, text);
+        m_painter.drawImage(label.topLeft(), picture);
     }
-    m_painter.restore();
 }
 
 // Ticks every fourth bar, labels every eighth, skipping a label that would run into the last one.
@@ -697,30 +678,23 @@ void PanePaint::drawTimeAxis()
     if (!m_display.BottomAxis || m_intraday || !date.series)
         return;
     const Argument time = argument(QStringLiteral("time"));
-    m_painter.save();
-    QFont font = m_painter.font();
-    font.setPixelSize(kTimeAxisFontPixels);
-    m_painter.setFont(font);
-    const QFontMetrics metrics(font);
-    m_painter.setPen(ColourOfBgr(m_display.FrameColour));
+    const QRgb colour = RgbOfBgr(m_display.FrameColour);
     const int bottom = m_layout.PlotBottom();
-    QVector<QLine> ticks{QLine(m_layout.PlotLeft(), bottom, m_layout.PlotRight(), bottom)};
+    m_raster.HorizontalLine(m_layout.PlotLeft(), m_layout.PlotRight(), bottom, colour);
     int lastLabelEnd = std::numeric_limits<int>::min();
     const int firstMark = (m_layout.First + 3) / 4 * 4;
     for (int bar = firstMark; bar < m_layout.End; bar += 4) {
         const int m = m_layout.Centre(bar);
         const bool labelled = TimeAxisMarkOf(bar) == TimeAxisMark::LabelledTick;
-        ticks << QLine(m, bottom, m, bottom + (labelled ? 5 : 3));
+        m_raster.VerticalLine(m, bottom, bottom + (labelled ? 5 : 3), colour);
         if (!labelled || m - 2 < lastLabelEnd)
             continue;
         const QString label = TimeAxisLabel(date.series[bar], time.series ? time.series[bar] : 0, m_display.PeriodKind);
-        m_painter.drawText(m - 2, bottom + 6 + metrics.ascent(), label);
-        lastLabelEnd = m - 2 + metrics.horizontalAdvance(label) + 4;
+        stamp(m - 2, bottom + 6, label, colour, kTransparent, TextSize::Small);
+        lastLabelEnd = m - 2 + m_texts.Width(label, TextSize::Small) + 4;
         if (m_report)
             m_report->TimeLabels << qMakePair(bar, label);
     }
-    m_painter.drawLines(ticks);
-    m_painter.restore();
 }
 
 void PanePaint::drawCursor()
@@ -734,62 +708,68 @@ void PanePaint::drawCursor()
     }
     if (!m_display.CursorShown && !cursor.Keyboard)
         return;
-    m_painter.setPen(ColourOfBgr(m_display.Background ^ 0xFFFFFF));
+    const QRgb pen = RgbOfBgr(m_display.Background ^ 0xFFFFFF);
     int row = m_request.CursorRow;
     if (cursor.Keyboard && m_display.MainPane)
         if (const Argument close = argument(QStringLiteral("close")); close.series && cursor.Bar < m_barCount)
             row = y(close.series[cursor.Bar]);
     if (m_layout.PlotTop() < row && row < m_layout.PlotBottom()) {
-        m_painter.drawLine(m_layout.PlotLeft(), row, m_layout.PlotRight(), row);
-        if (m_layout.LeftAxis || m_layout.RightAxis) {
-            const double value = m_scale.Max - (row - m_layout.PlotTop()) * (m_scale.Max - m_scale.Min) / m_layout.PlotHeight();
-            m_engine.Painted.CursorValue = float(value);
-            const QString text = m_format.Label(value);
-            const int t = ValueReadoutRow(row, m_textHeight, m_layout.Height);
-            const QFontMetrics metrics(m_painter.font());
-            m_painter.setBrush(kButtonFace);
-            if (m_layout.LeftAxis) {
-                m_painter.setPen(Qt::white);
-                m_painter.drawRect(QRect(QPoint(1, t - 7), QPoint(m_layout.PlotLeft(), t + m_textHeight - 2)));
-                m_painter.setPen(Qt::black);
-                drawText(m_layout.PlotLeft() - 2 - metrics.horizontalAdvance(text), t - 4, text);
-            }
-            if (m_layout.RightAxis) {
-                m_painter.setPen(Qt::white);
-                // Wide enough for the text, which the narrow box of a seven-digit price would cut.
-                const int right = std::max(m_layout.PlotRight() + m_layout.RightAxis - 12,
-                                           m_layout.PlotRight() + 8 + metrics.horizontalAdvance(text));
-                m_painter.drawRect(QRect(QPoint(m_layout.PlotRight(), t - 4),
-                                         QPoint(std::min(right, m_layout.Width - 1), t + m_textHeight - 4)));
-                m_painter.setPen(Qt::black);
-                drawText(m_layout.PlotRight() + 6, t - 4, text);
-            }
-            m_painter.setBrush(Qt::NoBrush);
-            if (m_report)
-                m_report->ValueReadout = text;
-        }
-        m_painter.setPen(ColourOfBgr(m_display.Background ^ 0xFFFFFF));
+        m_raster.HorizontalLine(m_layout.PlotLeft(), m_layout.PlotRight(), row, pen);
+        if (m_layout.LeftAxis || m_layout.RightAxis)
+            drawValueReadout(row);
     }
     if (cursor.X >= m_layout.PlotLeft())
-        m_painter.drawLine(cursor.X, m_layout.PlotTop(), cursor.X, m_layout.Height);
+        m_raster.VerticalLine(cursor.X, m_layout.PlotTop(), m_layout.Height - 1, pen);
+    if (!m_intraday && m_layout.BottomMargin >= m_textHeight + 2)
+        drawTimeReadout(cursor.X);
+}
+
+// The value at the cursor's row, boxed on each shown axis.
+void PanePaint::drawValueReadout(int row)
+{
+    const double value = m_scale.Max - (row - m_layout.PlotTop()) * (m_scale.Max - m_scale.Min) / m_layout.PlotHeight();
+    m_engine.Painted.CursorValue = float(value);
+    const QString text = m_format.Label(value);
+    const int width = m_texts.Width(text);
+    const int t = ValueReadoutRow(row, m_textHeight, m_layout.Height);
+    const auto box = [this](const QRect &rect) {
+        m_raster.Fill(rect, kButtonFace);
+        m_raster.HorizontalLine(rect.left(), rect.right(), rect.top(), kWhite);
+        m_raster.HorizontalLine(rect.left(), rect.right(), rect.bottom(), kWhite);
+        m_raster.VerticalLine(rect.left(), rect.top(), rect.bottom(), kWhite);
+        m_raster.VerticalLine(rect.right(), rect.top(), rect.bottom(), kWhite);
+    };
+    if (m_layout.LeftAxis) {
+        box(QRect(QPoint(1, t - 7), QPoint(m_layout.PlotLeft(), t + m_textHeight - 2)));
+        stamp(m_layout.PlotLeft() - 2 - width, t - 4, text, kBlack);
+    }
+    if (m_layout.RightAxis) {
+        // Wide enough for the text, which the narrow box of a seven-digit price would cut.
+        const int right = std::max(m_layout.PlotRight() + m_layout.RightAxis - 12, m_layout.PlotRight() + 8 + width);
+        box(QRect(QPoint(m_layout.PlotRight(), t - 4), QPoint(std::min(right, m_layout.Width - 1), t + m_textHeight - 4)));
+        stamp(m_layout.PlotRight() + 6, t - 4, text, kBlack);
+    }
+    if (m_report)
+        m_report->ValueReadout = text;
+}
+
+// The date and time of the bar under the cursor, under the plot, kept inside it near its edges.
+void PanePaint::drawTimeReadout(int cursorX)
+{
     const Argument date = argument(QStringLiteral("date"));
-    if (m_intraday || m_layout.BottomMargin < m_textHeight + 2 || !date.series)
-        return;
-    const int bar = int(std::trunc((cursor.X - m_layout.PlotLeft()) / m_layout.BarWidth)) + m_layout.First;
-    if (bar < 0 || bar >= m_barCount || bar >= m_layout.End)
+    const int bar = int(std::trunc((cursorX - m_layout.PlotLeft()) / m_layout.BarWidth)) + m_layout.First;
+    if (!date.series || bar < 0 || bar >= m_barCount || bar >= m_layout.End)
         return;
     QString text = QString::asprintf("%08d", int(date.series[bar]));
     if (const Argument time = argument(QStringLiteral("time")); time.series) {
         const int hhmm = int(time.series[bar]);
         text += QString::asprintf(" %.02d:%.02d", hhmm / 100, hhmm % 100);
     }
-    const QFontMetrics metrics(m_painter.font());
-    const int half = metrics.horizontalAdvance(text) / 2 + 3;
-    const int centre = TimeReadoutCentre(cursor.X, half, m_layout.PlotLeft(), m_layout.PlotRight());
-    const QRect box(centre - half, m_layout.PlotBottom() + 1, 2 * half, m_layout.Height - m_layout.PlotBottom() - 1);
-    m_painter.fillRect(box, Qt::white);
-    m_painter.setPen(Qt::black);
-    m_painter.drawText(box, Qt::AlignCenter, text);
+    const int half = m_texts.Width(text) / 2 + 3;
+    const int centre = TimeReadoutCentre(cursorX, half, m_layout.PlotLeft(), m_layout.PlotRight());
+    const int top = std::min(m_layout.PlotBottom() + 8, m_layout.Height - m_textHeight);
+    m_raster.Fill(QRect(centre - half, top, 2 * half, m_textHeight), kWhite);
+    stamp(centre - half + 3, top, text, kBlack);
     if (m_report)
         m_report->TimeReadout = text;
 }
@@ -809,13 +789,9 @@ void PanePaint::drawTitle()
         title += u')';
     }
     title += u' ' + m_engine.TechName().toUpper() + u' ';
-    const QFontMetrics metrics(m_painter.font());
     int x = m_layout.PlotLeft() + 2;
-    if (m_display.Focused)
-        m_painter.fillRect(QRect(x, 2, metrics.horizontalAdvance(title), m_textHeight), kFocusGround);
-    m_painter.setPen(ColourOfBgr(m_display.Background ^ 0xFFFFFF));
-    drawText(x, 2, title);
-    x += metrics.horizontalAdvance(title);
+    stamp(x, 2, title, RgbOfBgr(m_display.Background ^ 0xFFFFFF), m_display.Focused ? kFocusGround : kTransparent);
+    x += m_texts.Width(title);
     for (const PaneOutput &output : m_outputs) {
         if (output.Kind != OutputKind::Line && !(output.Kind == OutputKind::ColorStick && output.Arguments.size() == 1))
             continue;
@@ -823,9 +799,8 @@ void PanePaint::drawTitle()
         if (value.isNull())
             continue;
         const QString item = output.Arguments.value(0).toUpper() + u':' + value;
-        m_painter.setPen(ColourOfBgr(LineAttributes(output.Attributes, m_engine.Constants()).colour));
-        drawText(x, 2, item);
-        x += metrics.horizontalAdvance(item) + 3;
+        stamp(x, 2, item, RgbOfBgr(LineAttributes(output.Attributes, m_engine.Constants()).colour));
+        x += m_texts.Width(item) + 3;
     }
 }
 
@@ -842,14 +817,14 @@ QString PanePaint::legendValue(const QString &name)
     return QString::number(values.At(bar), 'f', std::max(2, m_display.Digits));
 }
 
-void PanePaint::drawText(int x, int top, const QString &text)
+void PanePaint::stamp(int x, int top, const QString &text, QRgb ink, QRgb ground, TextSize size)
 {
-    m_painter.drawText(x, top + m_painter.fontMetrics().ascent(), text);
+    m_painter.drawImage(x, top, m_texts.Stamp(text, ink, ground, size));
 }
 
 }  // namespace
 
-bool PaintPane(TGS &engine, QPainter &painter, QSize size, const PaneRequest &request, PaneReport *report)
+bool PaintPane(TGS &engine, const PaneCanvas &canvas, QSize size, const PaneRequest &request, PaneReport *report)
 {
-    return PanePaint(engine, painter, size, request, report).Run();
+    return PanePaint(engine, canvas, size, request, report).Run();
 }

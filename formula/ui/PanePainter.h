@@ -2,7 +2,7 @@
 // Paints one pane of a K-line chart from its formula engine: the frame, the value axis, the
 // title and legend, every output of the engine's last run in its style, the K-lines with their
 // marks, the time axis, the cursor with its read-outs, and last the engine's drawing list. The
-// painter is already moved to the pane's top-left corner; the background is the caller's.
+// background is the caller's.
 
 #include "formula/PaneLayout.h"
 #include "formula/PaneScale.h"
@@ -12,8 +12,19 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QPainter;
 class TGS;
+class TextStamps;
+
+// Where a pane is painted: the chart's picture (32 bits a pixel), a painter on it moved to the
+// pane's top-left corner, that corner, and the texts the chart's repaints share.
+struct PaneCanvas {
+    QImage &Picture;
+    QPainter &Painter;
+    QPoint Origin;
+    TextStamps &Texts;
+};
 
 struct PaneRequest {
     int FirstBar = 0;
@@ -56,4 +67,5 @@ public:
 
 // Paints the pane `size` big and leaves its results in the engine (TGS::Painted). Returns false
 // when only the frame and title were drawn: a pane too low, without bars or without values.
-bool PaintPane(TGS &engine, QPainter &painter, QSize size, const PaneRequest &request, PaneReport *report = nullptr);
+bool PaintPane(TGS &engine, const PaneCanvas &canvas, QSize size, const PaneRequest &request,
+               PaneReport *report = nullptr);

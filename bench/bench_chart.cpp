@@ -1,0 +1,99 @@
+// The K-line chart's repaint: a full-screen chart with the moving averages over the candles and
+// the MACD and KDJ panes, as the stock chart frame shows it; a tick (the last close replaced, the
+// panes' formulas run, the chart repainted); and the cost of loaded bars that do not show.
+
+#include "charts/ui/KLineChart.h"
+#include "formula/FormulaMessages.h"
+#include "formula/TIndicators.h"
+#include "tests/support/GeneratedBars.h"
+#include "tests/support/TestPaths.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class DiscardedMessages : public FormulaMessages {
+public:
+    void ShowMessage(const QString &) override {}
+};
+
+// A chart of `bars` generated bars at `barWidth` pixels a bar, the newest bars in view.
+class Chart {
+public:
+    Chart(QSize size, int bars, int barWidth)
+    {
+        m_catalogue.LoadFromFile(BuiltFile(QStringLiteral("Chart.ind")));
+        m_chart.BeginUpdate();
+        for (int pane = 0; pane < kMaxPanes; ++pane)
+            m_chart.Engine(pane).SetMessages(&m_messages);
+        m_chart.Resize(size);
+        m_chart.StkName = QStringLiteral("AGK");
+        m_chart.Digits = 2;
+        m_chart.ShowBar3d = false;  // as the stock chart frame shows it
+        m_chart.ShowHighLow = false;
+        m_chart.SetZhouQi(TWeekStyle::wsMin1);
+        m_chart.SetScale(std::max(2, barWidth));
+        m_chart.SetIndicators(&m_catalogue);
+        m_chart.ShownIndicators = QStringList{QStringLiteral("MA"), QStringLiteral("MACD"), QStringLiteral("KDJ")};
+        m_chart.RebuildPanes();
+        const GeneratedBars history = GeneratedBars::Make(bars);
+        m_lastClose = history.close.back();
+        const std::array<std::pair<const char *, const std::vector<double> *>, 6> columns = {{
+            {"date", &history.date}, {"time", &history.time}, {"open", &history.open},
+            {"high", &history.high}, {"low", &history.low},   {"close", &history.close},
+        }};
+        for (const auto &[name, values] : columns)
+            m_chart.SetSeries(QString::fromLatin1(name), values->data(), bars, values == &history.close);
+        m_chart.EndUpdate();
+        if (barWidth == 1)
+            m_chart.ZoomOut();  // the only way down to one pixel a bar
+    }
+
+    KLineChart &Get() { return m_chart; }
+    double LastClose() const { return m_lastClose; }
+
+private:
+    DiscardedMessages m_messages;
+    TIndicators m_catalogue;
+    KLineChart m_chart;
+    double m_lastClose = 0;
+};
+
+void BM_Repaint(benchmark::State &state)
+{
+    Chart chart(QSize(int(state.range(0)), int(state.range(1))), int(state.range(2)), int(state.range(3)));
+    for (auto _ : state)
+        chart.Get().Render(false);
+    state.counters["visible_bars"] = chart.Get().Engine(0).Painted.FirstBar >= 0
+        ? double(chart.Get().BarCount() - chart.Get().LeftBar())
+        : 0;
+}
+// 1920×1080 with 1,500 bars a pixel apart; 200 bars at the frame's bar width, with 200 and with
+// 19,999 bars loaded.
+BENCHMARK(BM_Repaint)->Args({1920, 1080, 1500, 1})->Args({1260, 800, 200, 6})->Args({1260, 800, 19999, 6})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Tick(benchmark::State &state)
+{
+    Chart chart(QSize(1920, 1080), 1500, 1);
+    double close = chart.LastClose();
+    for (auto _ : state) {
+        close += 0.01;
+        chart.Get().PushBarValue(QStringLiteral("close"), false, close, true);
+    }
+}
+BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
