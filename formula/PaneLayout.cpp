@@ -38,26 +38,6 @@ PaneLayout PaneLayout::Of(QSize size, int textHeight, const PaneDisplay &display
     return layout;
 }
 
-int PaneLayout::X(int bar) const
-{
-    return LeftAxis + int(std::trunc(BarWidth * (bar - First)));
-}
-
-int PaneLayout::Centre(int bar) const
-{
-    return X(bar) + int(std::trunc(BarWidth / 2));
-}
-
-int PaneLayout::BodyWidth() const
-{
-    double w = BarWidth;
-    if (BarWidth > 8)
-        w -= 2;
-    else if (BarWidth > 2)
-        w -= 1;
-    return int(std::trunc(w));
-}
-
 CursorPlacement CursorPlacement::Of(const PaneLayout &layout, int cursorX, int cursorRow, int barCount, bool intraday)
 {
     CursorPlacement cursor;

@@ -33,9 +33,13 @@ struct PaneLayout {
     // Too low for anything but the frame and the title.
     bool TooLow() const { return Height < TitleHeight + BottomMargin + 5; }
 
-    int X(int bar) const;                      // the bar's left edge
-    int Centre(int bar) const;                 // x + trunc(u / 2): lines and the time axis
-    int BodyWidth() const;                     // w, truncated: u, u - 1 above 2, u - 2 above 8
+    // Inline: a repaint asks these for every visible bar of every output.
+    int X(int bar) const { return LeftAxis + int(BarWidth * (bar - First)); }  // the bar's left edge
+    int Centre(int bar) const { return X(bar) + int(BarWidth / 2); }  // lines and the time axis
+    int BodyWidth() const  // w, truncated: u, u - 1 above 2, u - 2 above 8
+    {
+        return int(BarWidth > 8 ? BarWidth - 2 : BarWidth > 2 ? BarWidth - 1 : BarWidth);
+    }
     int BodyCentre(int bar) const { return X(bar) + BodyWidth() / 2; }  // candles and sticks
 };
 

@@ -33,13 +33,10 @@ void PaneScale::Finish()
         Min = -0.001;
 }
 
-int PaneScale::YOf(double value, int height, int bottomMargin, int plotHeight) const
+PaneScale::Rows PaneScale::RowsOf(int height, int bottomMargin, int plotHeight) const
 {
     const double range = Max - Min;
-    // A value far outside the scale lands far outside the picture, not beyond what an int holds.
-    constexpr double kFarOutside = 1e6;
-    const double offset = range == 0 ? 0 : std::clamp((value - Min) * (plotHeight / range), -kFarOutside, kFarOutside);
-    return height - bottomMargin - int(std::trunc(offset));
+    return {Min, range == 0 ? 0 : plotHeight / range, height - bottomMargin};
 }
 
 int ValueAxisParts(int plotHeight, int textHeight)

@@ -27,9 +27,27 @@ public:
     double Max = -1e10;
     double Min = 1e10;
 
-    // The pixel row of `value` in a pane `height` high whose plot is `plotHeight` high above a
-    // bottom margin. A scale without range (one value only) puts every value on the plot's floor.
-    int YOf(double value, int height, int bottomMargin, int plotHeight) const;
+    // Where values land in a pane `height` high whose plot is `plotHeight` high above a bottom
+    // margin. A scale without range (one value only) puts every value on the plot's floor.
+    struct Rows {
+        double min = 0;
+        double pixelsPerUnit = 0;
+        int floor = 0;
+
+        int operator()(double value) const
+        {
+            // A value far outside the scale lands far outside the picture, not beyond what an int
+            // holds; so does a value that is not a number.
+            constexpr double kFarOutside = 1e6;
+            const double offset = (value - min) * pixelsPerUnit;
+            return floor - int(offset > kFarOutside ? kFarOutside : offset >= -kFarOutside ? offset : -kFarOutside);
+        }
+    };
+    Rows RowsOf(int height, int bottomMargin, int plotHeight) const;
+    int YOf(double value, int height, int bottomMargin, int plotHeight) const
+    {
+        return RowsOf(height, bottomMargin, plotHeight)(value);
+    }
 
 private:
     Adjustments m_adjustments;

@@ -88,7 +88,7 @@ public:
 
 private:
     Argument argument(const QString &text);
-    int y(double value) const { return m_scale.YOf(value, m_layout.Height, m_layout.BottomMargin, m_layout.PlotHeight()); }
+    int y(double value) const { return m_rows(value); }
     // The plot with its bottom and right frame lines, where the lowest value and the last bar land.
     QRect plotArea() const { return m_layout.Plot().adjusted(0, 0, 1, 1); }
     bool kLinesWanted() const;
@@ -137,6 +137,7 @@ private:
     PaneLayout m_layout;
     PaneRaster m_raster;
     PaneScale m_scale;
+    PaneScale::Rows m_rows;
     AxisFormat m_format;
     std::vector<PaneOutput> m_outputs;
     bool m_kLinesDrawn = false;
@@ -197,6 +198,7 @@ bool PanePaint::buildScale()
     if (m_scale.Max < m_scale.Min)
         return false;
     m_scale.Finish();
+    m_rows = m_scale.RowsOf(m_layout.Height, m_layout.BottomMargin, m_layout.PlotHeight());
     m_format = AxisFormat::For(m_scale.Max, m_display.Digits);
     return true;
 }

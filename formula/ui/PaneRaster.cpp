@@ -47,7 +47,10 @@ void PaneRaster::Fill(const QRect &rect, QRgb colour)
 // costs no more than the pixels that show. False when nothing of it shows.
 bool PaneRaster::clipSegment(QPoint &from, QPoint &to) const
 {
-    if (m_clip.contains(from) && m_clip.contains(to))
+    const auto inside = [this](QPoint p) {
+        return p.x() >= m_clip.left() && p.x() <= m_clip.right() && p.y() >= m_clip.top() && p.y() <= m_clip.bottom();
+    };
+    if (inside(from) && inside(to))
         return true;
     const double x0 = from.x(), y0 = from.y(), dx = to.x() - x0, dy = to.y() - y0;
     double enter = 0, leave = 1;

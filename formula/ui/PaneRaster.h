@@ -25,7 +25,7 @@ public:
 private:
     void plot(int x, int y, QRgb colour)
     {
-        if (m_clip.contains(x, y))
+        if (x >= m_clip.left() && x <= m_clip.right() && y >= m_clip.top() && y <= m_clip.bottom())
             m_rows[y][x] = colour;
     }
 
