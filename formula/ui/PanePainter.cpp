@@ -165,11 +165,12 @@ void PanePaint::parseOutputs()
 {
     QStringList &outputs = m_engine.Outputs();
     if (kLinesWanted()) {
-        const bool allPrices = m_engine.FindSeries(QStringLiteral("high")) && m_engine.FindSeries(QStringLiteral("low"))
-            && m_engine.FindSeries(QStringLiteral("open")) && m_engine.FindSeries(QStringLiteral("close"));
+        // Looked up as loaded: a missing high, low or open would otherwise stand in for the close.
+        const bool allPrices = m_engine.FindStored(QStringLiteral("high")) && m_engine.FindStored(QStringLiteral("low"))
+            && m_engine.FindStored(QStringLiteral("open")) && m_engine.FindStored(QStringLiteral("close"));
         if (allPrices && (outputs.isEmpty() || outputs.first() != kKLineOutput))
             outputs.prepend(kKLineOutput);
-        m_kLinesDrawn = allPrices || m_engine.FindSeries(QStringLiteral("close"));
+        m_kLinesDrawn = allPrices || m_engine.FindStored(QStringLiteral("close"));
     }
     m_outputs.reserve(std::size_t(outputs.size()));
     for (const QString &descriptor : outputs)
@@ -586,8 +587,9 @@ void PanePaint::drawKLines(const Argument &high, const Argument &low, const Argu
         const int yClose = y(close.series[bar]);
         m_raster.VerticalLine(c, y(high.series[bar]), y(low.series[bar]), colour);
         if (!candles) {
-            m_raster.HorizontalLine(x, c, yClose, colour);  // the close to the left
-            m_raster.HorizontalLine(c, x + w, yOpen, colour);  // the open to the right
+            // The close to the left, the open to the right, each ending short of its far end.
+            m_raster.HorizontalLine(x, c - 1, yClose, colour);
+            m_raster.HorizontalLine(c, x + w - 1, yOpen, colour);
             continue;
         }
         // Every body is at least one pixel high; the far edge is not painted.
