@@ -1,0 +1,190 @@
+// The K-line chart and its control: the bars in view as bars arrive and the control is resized
+// or zoomed, the pane heights, the indicators given their panes, clearing, the control showing
+// its picture, and chart-render drawing a chart from CSV bars.
+
+#include "charts/ui/TGP.h"
+#include "formula/TIndicators.h"
+#include "tests/support/GeneratedBars.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/ToolRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void LoadBars(KLineChart &chart, const GeneratedBars &bars)
+{
+    const int n = int(bars.close.size());
+    chart.SetSeries(QStringLiteral("date"), bars.date.data(), n, false);
+    chart.SetSeries(QStringLiteral("time"), bars.time.data(), n, false);
+    chart.SetSeries(QStringLiteral("open"), bars.open.data(), n, false);
+    chart.SetSeries(QStringLiteral("high"), bars.high.data(), n, false);
+    chart.SetSeries(QStringLiteral("low"), bars.low.data(), n, false);
+    chart.SetSeries(QStringLiteral("close"), bars.close.data(), n, true);
+}
+
+class KLineChartTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        catalogue.LoadFromFile(BuiltFile(QStringLiteral("Chart.ind")));
+        ASSERT_GT(catalogue.Count(), 0);
+        chart.SetIndicators(&catalogue);
+    }
+
+    TIndicators catalogue;
+    KLineChart chart;
+};
+
+TEST_F(KLineChartTest, ANewBarBringsTheViewToTheNewestBar)
+{
+    chart.Resize(QSize(800, 400));
+    chart.SetScale(6);
+    LoadBars(chart, GeneratedBars::Make(200));
+    // (800 - 0 - 55 - 50) / 6 = 115 bars show, the newest at the right.
+    EXPECT_EQ(chart.LeftBar(), 200 - 115);
+    chart.SetLeftBar(10);
+    EXPECT_EQ(chart.LeftBar(), 10);
+    for (const char *name : {"date", "time", "open", "high", "low"})
+        chart.PushBarValue(QString::fromLatin1(name), true, 3000, false);
+    chart.PushBarValue(QStringLiteral("close"), true, 3000, true);
+    EXPECT_EQ(chart.LeftBar(), 201 - 115) << "the view jumps to the new bar";
+}
+
+TEST_F(KLineChartTest, WideningAndZoomingKeepTheRightEdge)
+{
+    chart.Resize(QSize(800, 400));
+    chart.SetScale(6);
+    LoadBars(chart, GeneratedBars::Make(1000));
+    chart.SetLeftBar(500);
+    // The bar that stood at the right edge (the plot's full width, 745 / 6 = 124 bars on) ends
+    // the bars that now show.
+    chart.Resize(QSize(1100, 400));
+    EXPECT_EQ(chart.LeftBar() + (1100 - 105) / 6, 500 + 745 / 6);
+    const int leftBar = chart.LeftBar();
+    chart.ZoomIn();
+    EXPECT_EQ(chart.Scale(), 12);
+    EXPECT_EQ(chart.LeftBar() + (1100 - 105) / 12, leftBar + 1045 / 6);
+    chart.ZoomOut();
+    chart.ZoomOut();
+    chart.ZoomOut();
+    EXPECT_EQ(chart.Scale(), 1);
+    chart.ZoomOut();
+    EXPECT_EQ(chart.Scale(), 1) << "not below one pixel";
+    chart.SetLeftBar(5000);
+    chart.SetScale(1);
+    EXPECT_NE(chart.LeftBar(), 5000) << "out of range: ignored";
+    EXPECT_EQ(chart.Scale(), 1) << "a bar width of 1 is reached by zooming only";
+}
+
+TEST_F(KLineChartTest, PaneHeightsSplitTheControlInUnits)
+{
+    chart.Resize(QSize(600, 400));
+    LoadBars(chart, GeneratedBars::Make(50));
+    EXPECT_EQ(chart.TechWindows(), 3);
+    EXPECT_EQ(chart.PaneHeights()[0], 200);
+    EXPECT_EQ(chart.PaneHeights()[1], 100);
+    EXPECT_EQ(chart.PaneHeights()[2], 100);
+    chart.SetTechWindows(1);
+    EXPECT_EQ(chart.PaneHeights()[0], 400) << "two units and the remainder";
+    chart.SetTechWindows(2);
+    chart.Resize(QSize(600, 600));
+    EXPECT_EQ(chart.PaneHeights()[0] + chart.PaneHeights()[1], 600);
+    EXPECT_EQ(chart.PaneHeights()[0], 399);
+}
+
+TEST_F(KLineChartTest, IndicatorsGetTheirPanesAndOverlaysTheirLinesInThePricePane)
+{
+    chart.Resize(QSize(800, 600));
+    LoadBars(chart, GeneratedBars::Make(300));
+    chart.ShownIndicators = QStringList{QStringLiteral("MA"), QStringLiteral("MACD"), QStringLiteral("NOSUCH"),
+                                        QStringLiteral("KDJ")};
+    chart.RebuildPanes();
+    EXPECT_EQ(chart.TechWindows(), 3) << "MA draws in the price pane; an unknown name is skipped";
+    EXPECT_TRUE(chart.Engine(0).Outputs().join(u' ').contains(QStringLiteral("syline=ma1")));
+    EXPECT_EQ(chart.Engine(1).TechName().toUpper(), QStringLiteral("MACD"));
+    EXPECT_EQ(chart.Engine(2).TechName().toUpper(), QStringLiteral("KDJ"));
+
+    chart.AddIndicator(QStringLiteral("rsi"), true);
+    EXPECT_EQ(chart.TechWindows(), 4);
+    EXPECT_EQ(chart.ShownIndicators.last(), QStringLiteral("RSI"));
+    chart.AddIndicator(QStringLiteral("BOLL"), true);
+    EXPECT_FALSE(chart.ShownIndicators.contains(QStringLiteral("BOLL"))) << "four panes show: nothing is added";
+}
+
+TEST_F(KLineChartTest, ClearingEmptiesEveryPaneAndStartsAtTheFirstBar)
+{
+    chart.Resize(QSize(800, 400));
+    chart.StkName = QStringLiteral("AGK");
+    LoadBars(chart, GeneratedBars::Make(300));
+    chart.ClearChart();
+    EXPECT_EQ(chart.BarCount(), 0);
+    EXPECT_EQ(chart.LeftBar(), 0);
+    EXPECT_EQ(chart.CurrentPane, 1);
+    EXPECT_TRUE(chart.StkName.isEmpty());
+    EXPECT_EQ(chart.Engine(1).BarCount(), 0);
+}
+
+TEST(TGPTest, TheControlShowsItsChartAndRepaintsOnlyWhenShowing)
+{
+    QWidget window;
+    window.resize(640, 480);
+    TGP control(&window);
+    control.setGeometry(0, 0, 640, 480);
+    control.ShowBar3d = false;
+    LoadBars(control, GeneratedBars::Make(120));
+    EXPECT_TRUE(control.Picture().isNull()) << "hidden: no repaint";
+    window.show();
+    ASSERT_EQ(control.Picture().size(), QSize(640, 480));
+    const QImage shown = control.grab().toImage();
+    int candles = 0;
+    for (int x = 0; x < shown.width(); ++x)
+        for (int y = 0; y < control.PaneHeights()[0]; ++y)
+            candles += shown.pixel(x, y) == qRgb(255, 0, 0) || shown.pixel(x, y) == qRgb(0, 0xC9, 0);
+    EXPECT_GT(candles, 500) << "the window shows the candles of its picture";
+
+    control.BeginUpdate();
+    const QImage before = control.Picture().copy();
+    control.SetKStyle(TKStyple::ksAmericia);
+    EXPECT_EQ(control.Picture(), before) << "updates locked";
+    control.EndUpdate();
+    EXPECT_NE(control.Picture(), before);
+}
+
+TEST(ChartRenderTest, DrawsAChartAndReportsWhatItDrew)
+{
+    QTemporaryDir dir;
+    const QString bars = dir.filePath(QStringLiteral("bars.csv"));
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    GeneratedBars::Make(400).WriteCsv(bars);
+    const ToolRun run = RunTool("chart-render", {bars, png, QStringLiteral("-i"), QStringLiteral("MA,MACD,KDJ"),
+                                                 QStringLiteral("--size"), QStringLiteral("1000x700"),
+                                                 QStringLiteral("--period"), QStringLiteral("min1"),
+                                                 QStringLiteral("--cursor-bar"), QStringLiteral("390"),
+                                                 QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(1000, 700));
+    const QJsonArray panes = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("panes")).toArray();
+    ASSERT_EQ(panes.size(), 3);
+    const QJsonObject price = panes[0].toObject();
+    EXPECT_EQ(price[QStringLiteral("last_bar")].toInt(), 399);
+    EXPECT_EQ(price[QStringLiteral("bar_width")].toDouble(), 6);
+    EXPECT_EQ(price[QStringLiteral("cursor")].toObject()[QStringLiteral("bar")].toInt(), 390);
+    EXPECT_GT(price[QStringLiteral("max")].toDouble(), price[QStringLiteral("min")].toDouble());
+    EXPECT_GE(price[QStringLiteral("axis_labels")].toArray().size(), 2);
+    const QJsonArray timeLabels = panes[2].toObject()[QStringLiteral("time_labels")].toArray();
+    ASSERT_FALSE(timeLabels.isEmpty()) << "the last pane carries the time axis";
+    EXPECT_EQ(timeLabels[0].toObject()[QStringLiteral("bar")].toInt() % 8, 0);
+    EXPECT_TRUE(panes[0].toObject()[QStringLiteral("time_labels")].toArray().isEmpty());
+
+    const ToolRun unknown = RunTool("chart-render", {bars, png, QStringLiteral("-i"), QStringLiteral("NOSUCH")});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("NOSUCH")));
+}
+
+}  // namespace
