@@ -45,6 +45,7 @@ public:
     // arrived.
     void AddTick(const TickRecord &tick);
 
+    const QList<TChartData> &Bars() const { return m_bars; }
     void ClearBars() { m_bars.clear(); }
     void SortBars();
     qsizetype Count() const { return m_bars.size(); }

@@ -1,24 +1,78 @@
-// chart-render: draws a K-line chart of bars read from CSV with indicators of the catalogue into
-// a PNG, as the terminal draws it, and on request prints what it drew as JSON: per pane its
-// rectangles, visible bars, scale, axis labels and the cursor's read-outs.
+// chart-render: draws a K-line chart of bars read from CSV, or fetched from a chart-history
+// service, with indicators of the catalogue into a PNG, as the terminal draws it, and on request
+// prints what it drew as JSON: per pane its rectangles, visible bars, scale, axis labels and the
+// cursor's read-outs.
 
+#include "charts/KLineBars.h"
+#include "charts/UChartData.h"
 #include "charts/ui/KLineChart.h"
 #include "formula/TIndicators.h"
 #include "tools/BarsCsv.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QTimer>
 
 #include <optional>
 
 namespace {
 
 const QStringList kPeriodNames = {"min1", "min5", "min10", "min15", "min30", "h1", "h4", "day", "week", "month"};
+constexpr int kHistoryWaitMs = 15000;
+constexpr quint32 kFrameLineColour = 0xB4B4B4;  // the window border grey
+
+using Columns = std::array<std::vector<double>, 6>;  // date, time, open, high, low, close
+
+// The bars of one symbol and period from the chart-history service at "host:port".
+std::optional<Columns> fetchHistory(const QString &address, const QString &symbol, TWeekStyle period, int digits,
+                                    QString &error)
+{
+    const qsizetype colon = address.lastIndexOf(u':');
+    bool portRead = false;
+    const int port = address.mid(colon + 1).toInt(&portRead);
+    if (colon <= 0 || !portRead || port <= 0 || port > 65535) {
+        error = QStringLiteral("--history wants host:port, not ") + address;
+        return std::nullopt;
+    }
+    TChartDataContainer history;
+    history.HistoryHost = address.left(colon);
+    history.HistoryPort = quint16(port);
+    TChartRequest request;
+    request.setSymbol(symbol);
+    request.setPeriod(quint32(kPeriodKinds[std::size_t(period)].minutes));
+    request.setDigits(quint32(digits));
+    request.setRequestValue(8);
+    history.SetRequest(request);
+    QEventLoop wait;
+    bool loaded = false;
+    history.OnHistoryLoaded = [&](TChartDataContainer *) {
+        loaded = true;
+        wait.quit();
+    };
+    QTimer::singleShot(kHistoryWaitMs, &wait, &QEventLoop::quit);
+    history.RequestHistory();
+    if (history.HistoryClient().Connected() && !loaded)
+        wait.exec();
+    if (!loaded || history.Count() == 0) {
+        error = QStringLiteral("no history of %1 from %2").arg(symbol, address);
+        return std::nullopt;
+    }
+    return KLineColumns::Of(history.Bars()).Values;
+}
+
+std::optional<Columns> readCsv(const QString &path, QString &error)
+{
+    BarsCsv bars;
+    if (!bars.Read(path, error))
+        return std::nullopt;
+    return bars.Columns;
+}
 
 QJsonObject rectObject(const QRect &rect)
 {
@@ -68,8 +122,12 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Draws a K-line chart of bars (CSV: date,time,open,high,low,close) with indicators into a PNG."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("bars"), QStringLiteral("the bars as CSV"));
+    parser.addPositionalArgument(QStringLiteral("bars"), QStringLiteral("the bars as CSV (not with --history)"));
     parser.addPositionalArgument(QStringLiteral("png"), QStringLiteral("the picture to write"));
+    parser.addOption({"history", QStringLiteral("fetch the bars from the chart-history service at host:port"),
+                      QStringLiteral("address")});
+    parser.addOption({"symbol", QStringLiteral("the feed symbol whose history is fetched"), QStringLiteral("symbol"),
+                      QStringLiteral("XAUUSD")});
     parser.addOption({{"i", "indicators"}, QStringLiteral("indicators of the catalogue, comma-separated (MA,MACD,KDJ)"),
                       QStringLiteral("names"), QStringLiteral("MA")});
     parser.addOption({"catalogue", QStringLiteral("the catalogue file (default: Chart.ind beside the program)"),
@@ -91,15 +149,20 @@ int main(int argc, char *argv[])
 
     QTextStream err(stderr);
     const QStringList positional = parser.positionalArguments();
+    const bool fetched = parser.isSet("history");
     const std::optional<QSize> size = sizeOf(parser.value("size"));
     const int period = int(kPeriodNames.indexOf(parser.value("period")));
-    if (positional.size() != 2 || !size || period < 0) {
+    if (positional.size() != (fetched ? 1 : 2) || !size || period < 0) {
         err << parser.helpText();
         return 2;
     }
-    BarsCsv bars;
+    const QString picturePath = positional.last();
     QString error;
-    if (!bars.Read(positional.at(0), error)) {
+    const std::optional<Columns> bars =
+        fetched ? fetchHistory(parser.value("history"), parser.value("symbol"), TWeekStyle(period),
+                               parser.value("digits").toInt(), error)
+                : readCsv(positional.first(), error);
+    if (!bars) {
         err << error << '\n';
         return 1;
     }
@@ -110,10 +173,12 @@ int main(int argc, char *argv[])
     KLineChart chart;
     chart.BeginUpdate();
     chart.Resize(*size);
-    chart.StkName = chart.StkLabel = parser.value("name");
+    chart.StkName = chart.StkLabel = fetched && !parser.isSet("name") ? parser.value("symbol") : parser.value("name");
     chart.Digits = parser.value("digits").toInt();
+    // As the terminal's stock chart frame shows it.
     chart.ShowBar3d = false;
     chart.ShowHighLow = false;
+    chart.LineColor = kFrameLineColour;
     chart.SetZhouQi(TWeekStyle(period));
     chart.SetKStyle(parser.isSet("bars-style") ? TKStyple::ksAmericia : TKStyple::ksBar);
     chart.SetScale(parser.value("bar-width").toInt());
@@ -126,8 +191,9 @@ int main(int argc, char *argv[])
         chart.ShownIndicators << name.toUpper();
     }
     chart.RebuildPanes();
-    for (std::size_t c = 0; c < bars.Columns.size(); ++c) {
-        if (!chart.SetSeries(BarsCsv::kColumns.at(qsizetype(c)), bars.Columns[c].data(), bars.Count(), c == 5)) {
+    const int count = int(bars->front().size());
+    for (std::size_t c = 0; c < bars->size(); ++c) {
+        if (!chart.SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), (*bars)[c].data(), count, c == 5)) {
             err << "the chart refused the bars: " << chart.DataEngine().LastError() << '\n';
             return 1;
         }
@@ -146,8 +212,8 @@ int main(int argc, char *argv[])
     chart.EndUpdate();
     std::vector<PaneReport> reports;
     chart.Render(false, &reports);
-    if (!chart.Picture().save(positional.at(1), "PNG")) {
-        err << "cannot write " << positional.at(1) << '\n';
+    if (!chart.Picture().save(picturePath, "PNG")) {
+        err << "cannot write " << picturePath << '\n';
         return 1;
     }
     if (parser.isSet("json")) {

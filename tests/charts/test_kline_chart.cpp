@@ -2,10 +2,12 @@
 // or zoomed, the pane heights, the indicators given their panes, clearing, the control showing
 // its picture, and chart-render drawing a chart from CSV bars.
 
+#include "charts/KLineBars.h"
 #include "charts/ui/TGP.h"
 #include "formula/TIndicators.h"
 #include "tests/support/GeneratedBars.h"
 #include "tests/support/TestPaths.h"
+#include "tests/sandbox/RunningSandbox.h"
 #include "tests/support/ToolRun.h"
 
 #include <QJsonArray>
@@ -185,6 +187,51 @@ TEST(ChartRenderTest, DrawsAChartAndReportsWhatItDrew)
     const ToolRun unknown = RunTool("chart-render", {bars, png, QStringLiteral("-i"), QStringLiteral("NOSUCH")});
     EXPECT_NE(unknown.exitCode, 0);
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("NOSUCH")));
+}
+
+TEST(ChartRenderTest, DrawsTheHistoryOfTheSandboxsChartService)
+{
+    RunningSandbox sandbox;
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("gold.png"));
+    const QString service = QStringLiteral("127.0.0.1:%1").arg(sandbox.chartHistoryPort());
+    const ToolRun run = RunTool("chart-render", {png, QStringLiteral("--history"), service, QStringLiteral("--symbol"),
+                                                 QStringLiteral("XAUUSD"), QStringLiteral("--period"),
+                                                 QStringLiteral("min5"), QStringLiteral("-i"),
+                                                 QStringLiteral("MA,MACD,KDJ"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonArray panes = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("panes")).toArray();
+    ASSERT_EQ(panes.size(), 3);
+    EXPECT_GT(panes[0].toObject()[QStringLiteral("last_bar")].toInt(), 100);
+    const double max = panes[0].toObject()[QStringLiteral("max")].toDouble();
+    EXPECT_GT(max, 1000) << "gold's price, near 1850";
+    EXPECT_LT(max, 3000);
+
+    const ToolRun unknown = RunTool("chart-render", {png, QStringLiteral("--history"), service,
+                                                     QStringLiteral("--symbol"), QStringLiteral("NOSUCH")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("no history of NOSUCH"))) << unknown.err.toStdString();
+}
+
+TEST(KLineColumnsTest, BarsBecomeDateTimeAndPriceColumns)
+{
+    const qint64 morning = QDateTime(QDate(2024, 3, 7), QTime(9, 30), Qt::UTC).toSecsSinceEpoch();
+    TChartData first;
+    first.Time = quint32(morning);
+    first.Open = 1;
+    first.High = 4;
+    first.Low = 0.5;
+    first.Close = 3;
+    TChartData second = first;
+    second.Time = quint32(morning + 24 * 3600 + 5 * 60);
+    const KLineColumns columns = KLineColumns::Of({first, second});
+    ASSERT_EQ(columns.Count(), 2);
+    EXPECT_EQ(columns.Values[0], (std::vector<double>{20240307, 20240308}));
+    EXPECT_EQ(columns.Values[1], (std::vector<double>{930, 935}));
+    EXPECT_EQ(columns.Values[2][0], 1);
+    EXPECT_EQ(columns.Values[3][0], 4);
+    EXPECT_EQ(columns.Values[4][0], 0.5);
+    EXPECT_EQ(columns.Values[5][0], 3);
 }
 
 }  // namespace
