@@ -79,8 +79,11 @@ void BM_Tick(benchmark::State &state)
 {
     Chart chart(QSize(1920, 1080), 1500, 1);
     double close = chart.LastClose();
+    // As the chart frame folds a tick into the last bar: its high and low, then its close.
     for (auto _ : state) {
         close += 0.01;
+        chart.Get().PushBarValue(QStringLiteral("high"), false, close + 1, false);
+        chart.Get().PushBarValue(QStringLiteral("low"), false, close - 1, false);
         chart.Get().PushBarValue(QStringLiteral("close"), false, close, true);
     }
 }

@@ -258,6 +258,7 @@ void KLineChart::applyDisplay(bool focused)
     m_dataEngine.Display.Focused = focused;
     m_intradayEngine.StockName = StkName;
     m_intradayEngine.StockLabel = StkLabel;
+    m_intradayEngine.Display.FitAll = m_intradayVolumeEngine.Display.FitAll = FsAll;
     for (int pane = 0; pane < kMaxPanes; ++pane) {
         PaneDisplay &display = Engine(pane).Display;
         display.BottomAxis = pane == m_techWindows - 1 && ShowBottom;
@@ -281,9 +282,11 @@ void KLineChart::fillBackground(QPainter &painter, const QRect &pane)
         painter.fillRect(pane, ColourOfBgr(Color));
         return;
     }
-    if (m_background.size() != pane.size()) {
+    const auto made = std::make_tuple(FillColor, Color, FillStyle);
+    if (m_background.size() != pane.size() || m_backgroundMade != made) {
         m_background = QImage(pane.size(), QImage::Format_RGB32);
         GradientFill(m_background, FillColor, Color, FillStyle);
+        m_backgroundMade = made;
     }
     painter.drawImage(pane.topLeft(), m_background);
 }

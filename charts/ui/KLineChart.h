@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 
 class TIndicators;
 
@@ -125,7 +126,9 @@ private:
     PaneSplit m_split;
     QSize m_size;
     QImage m_picture;
+    // The gradient behind a pane, kept while its size, colours and style stay.
     QImage m_background;
+    std::tuple<quint32, quint32, BackStyle> m_backgroundMade{};
     TextStamps m_texts;  // the gradient behind a pane, kept while size and colours stay
     int m_techWindows = 3;
     TQuanStyle m_quanStyle = TQuanStyle::qsNone;

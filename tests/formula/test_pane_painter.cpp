@@ -288,6 +288,86 @@ TEST_F(PanePainterTest, LongMaximaShowADivisorOnTheAxis)
     EXPECT_EQ(report.AxisLabels.last(), QString::asprintf("%7.2f", report.Min / 10));
 }
 
+TEST_F(PanePainterTest, EveryDrawingOutputDrawsInItsColours)
+{
+    engine.Display.MainPane = false;
+    std::vector<Bar> bars;
+    for (int i = 0; i < 16; ++i) {
+        const double base = 20 + (i % 4 < 2 ? i : -i) * 0.5;
+        bars.push_back({base, base + 2, base - 2, base + (i % 3 == 0 ? -1 : 1)});
+    }
+    Load(bars);
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), cyan = qRgb(0, 255, 255);
+    struct Case {
+        const char *formula;
+        std::vector<QRgb> colours;
+    };
+    const Case cases[] = {
+        {"PARTLINE(CLOSE,COLORRED,COLORGREEN);", {red, green}},
+        {"COLORSTICK(CLOSE-20,COLORRED,COLORGREEN);", {red, green, kWhite}},
+        {"VOLSTICK(CLOSE,OPEN,CLOSE,COLORRED,COLORCYAN);", {red, cyan}},
+        {"TWR(CLOSE);", {red, green}},
+        {"PLOYLINE(C>O,CLOSE);", {kWhite}},
+        {"DRAWICON(C>O,HIGH,1);", {red}},
+        {"X:CLOSE,COLOR00FFFF;", {qRgb(255, 255, 0)}},
+    };
+    for (const Case &c : cases) {
+        Formula(QString::fromLatin1(c.formula));
+        ASSERT_TRUE(Paint(QSize(200, 200), {0, -1, -1, 10})) << c.formula;
+        for (const QRgb colour : c.colours)
+            EXPECT_GT(CountIn(layout.Plot(), colour), 0) << c.formula << " " << std::hex << colour;
+    }
+}
+
+TEST_F(PanePainterTest, ThreeDimensionalBodiesDarkenFromTheirLeftEdge)
+{
+    engine.Display.MainPane = false;
+    engine.Display.Blocks3D = true;
+    Load({{10, 25, 5, 20}, {20, 22, 8, 10}});
+    Formula(QStringLiteral("DRAWK:=TRUE;X:=CLOSE;"));
+    ASSERT_TRUE(Paint(QSize(200, 200)));
+    const std::vector<int> body = RowsIn(layout.X(0), kRed);
+    ASSERT_FALSE(body.empty()) << "pure red at the left edge";
+    const QRgb right = picture.pixel(layout.X(0) + layout.BodyWidth() - 1, body[body.size() / 2]);
+    EXPECT_LT(qRed(right), 100) << "towards black at the right edge";
+    EXPECT_EQ(qGreen(right), 0);
+    EXPECT_FALSE(RowsIn(layout.X(1), qRgb(0, 255, 255)).empty()) << "a falling body starts cyan";
+}
+
+TEST_F(PanePainterTest, TurningPointsAreLabelledOnAWhiteGround)
+{
+    engine.SetFrameSides(true, false, true, false);
+    std::vector<Bar> bars;
+    for (int i = 0; i < 120; ++i) {
+        const double wave = std::abs((i + 30) % 40 - 20);
+        bars.push_back({100 + wave, 101 + wave, 99 + wave, 100.5 + wave});
+    }
+    Load(bars);
+    Formula(QStringLiteral("X:=CLOSE;"));
+    ASSERT_TRUE(Paint(QSize(700, 300), {0, -1, -1, 5}));
+    const int withoutLabels = CountIn(layout.Plot(), kWhite);
+    engine.Display.TurningPoints = true;
+    ASSERT_TRUE(Paint(QSize(700, 300), {0, -1, -1, 5}));
+    EXPECT_GT(CountIn(layout.Plot(), kWhite), withoutLabels + 100) << "label grounds";
+    EXPECT_GT(CountIn(layout.Plot(), qRgb(255, 0x80, 0)), 0) << "orange peak prices";
+}
+
+TEST_F(PanePainterTest, TheFocusedTitleSitsOnPurpleAndTheLegendInTheLinesColours)
+{
+    engine.SetFrameSides(true, false, true, false);
+    engine.StockName = QStringLiteral("AGK");
+    Load({{10, 25, 5, 20}, {20, 22, 8, 10}});
+    Formula(QStringLiteral("A:CLOSE,COLORWHITE;B:OPEN,COLORYELLOW;"));
+    ASSERT_TRUE(Paint(QSize(300, 200)));
+    const QRect titleRow(0, 0, 300, layout.PlotTop());
+    const QRgb purple = qRgb(64, 0, 128);
+    EXPECT_EQ(CountIn(titleRow, purple), 0);
+    EXPECT_GT(CountIn(titleRow, qRgb(255, 255, 0)), 0) << "B's legend in yellow";
+    engine.Display.Focused = true;
+    ASSERT_TRUE(Paint(QSize(300, 200)));
+    EXPECT_GT(CountIn(titleRow, purple), 20);
+}
+
 TEST(GradientFillTest, StylesRunFromTheNamedSideOrCorner)
 {
     QImage image(100, 50, QImage::Format_RGB32);
