@@ -86,6 +86,13 @@ void KLineChart::ClearChart()
     Redraw();
 }
 
+void KLineChart::DeleteDrawings()
+{
+    for (int pane = 0; pane < kMaxPanes; ++pane)
+        Engine(pane).Drawings.clear();
+    Redraw();
+}
+
 void KLineChart::SetIndicators(const TIndicators *catalogue)
 {
     if (!m_catalogue)

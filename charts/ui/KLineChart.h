@@ -38,6 +38,8 @@ public:
     // newest bar and the formulas run.
     bool PushBarValue(const QString &name, bool append, double value, bool recalc);
     void ClearChart();
+    // Every pane drops its drawings.
+    void DeleteDrawings();
     int BarCount() const { return m_dataEngine.BarCount(); }
 
     // ---- indicators ----

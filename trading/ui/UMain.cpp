@@ -263,9 +263,7 @@ QWidget *TfrmMain::buildTickerArea()
     liveLayout->addWidget(TabSheSSX);
     pgcntrlTicker->addTab(livePage, QStringLiteral("实时线"));
 
-    pnl1 = new QWidget(pgcntrlTicker);
-    pnl1->setObjectName(QStringLiteral("pnl1"));
-    pgcntrlTicker->addTab(pnl1, QStringLiteral("K   线"));
+    pgcntrlTicker->addTab(buildKLinePage(), QStringLiteral("K   线"));
 
     auto *buttons = new QWidget(pgcntrlTicker);
     auto *buttonRow = new QHBoxLayout(buttons);
@@ -456,15 +454,10 @@ void TfrmMain::connectDataModule()
 }
 
 // After a successful login: the feed, once, from the products the login loaded.
-void TfrmMain::loginWindowClosed()
-{
-    desk.StartFeed(SysInfo, nullptr);
-    pgcntrlTicker->setCurrentIndex(1);
-}
-
 void TfrmMain::ReleaseWorkers()
 {
     stopLiveLine();
+    desk.StopWorkers();
 }
 
 // Message 2027: broadcasts are waiting.

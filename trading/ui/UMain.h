@@ -21,6 +21,7 @@ class QTableWidget;
 class QTimer;
 class QToolBar;
 class TCanvasTick;
+class TQVChartXMng;
 class TfrmCanvas;
 class TradingDesk;
 
@@ -42,8 +43,8 @@ public:
     void loginWindowClosed();
     // Another system information record was loaded: the icon, the picture and the title.
     void ShowSysInfo();
-    // Stops the live line drawer, which reads the desk's tick store; the program does so before
-    // the desk stops its workers.
+    // Stops the live line drawer, which reads the desk's tick store, and the desk's workers: the
+    // feed hands its ticks to this window's chart tabs.
     void ReleaseWorkers();
 
     // Fills the open-order grid and the product grid's totals from the desk.
@@ -71,6 +72,7 @@ public:
     TfrmCanvas *canvas = nullptr;  // the live chart form, shown while a live line is drawn
     QTimer *tmrCanvas = nullptr;
     QList<QPushButton *> periodButtons;  // btnM1 ... btnD1
+    TQVChartXMng *chartTabs = nullptr;  // the K-line page's chart tabs
     QTabWidget *RzPageControl1 = nullptr;
     QTableWidget *ADVColGBill = nullptr;
     TQueryBar *pnlquery = nullptr;  // the trade records' range, direction and query button
@@ -118,6 +120,9 @@ private:
     void openOrderWindow();
     int chosenProduct();
     void setKLinePeriod(int minutes);
+    // ---- K-line page ----
+    QWidget *buildKLinePage();
+    void initKX();
     void WMBroadcast();
     QString titleBase() const;
     QString serverLineLabel() const;

@@ -1,6 +1,6 @@
 // The main window's live line: a double click on a product's chart cell (or a live-line period
 // item) draws that product's line once its history is in the tick store, and shows a waiting
-// text until then.
+// text until then. On the K-line page the same double click opens the product's chart.
 
 #include "trading/ui/UMain.h"
 
@@ -40,9 +40,12 @@ void TfrmMain::productDoubleClicked(int row, int column)
     ClientDataSet &tradingInfo = desk.DataModule().CDStransInfo;
     if (tradingInfo.Active())
         tradingInfo.SetRecNo(row + 1);
-    if (column != kChartColumn || pgcntrlTicker->currentIndex() != 0)
+    if (column != kChartColumn)
         return;
-    openLiveLine(row);
+    if (pgcntrlTicker->currentIndex() == 1)
+        initKX();
+    else
+        openLiveLine(row);
 }
 
 void TfrmMain::openLiveLine(int row)

@@ -2,6 +2,7 @@
 
 #include "trading/ui/UMain.h"
 
+#include "charts/ui/UChartTabs.h"
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/RunLog.h"
@@ -113,9 +114,12 @@ void TfrmMain::openOrderWindow()
     }
 }
 
-// The product of the product grid's current row, else the first product.
+// The product of the active K-line chart, else of the product grid's current row, else the
+// first product.
 int TfrmMain::chosenProduct()
 {
+    if (TfrmStockChart *chart = chartTabs->ActiveChart(); chart && !chart->Symbol().isEmpty())
+        return chart->Symbol().toInt();
     ClientDataSet &products = desk.Products();
     if (!products.Active() || products.IsEmpty())
         return 0;
@@ -123,11 +127,6 @@ int TfrmMain::chosenProduct()
     return products.FieldByName(QStringLiteral("symbol")).AsInteger();
 }
 
-void TfrmMain::setKLinePeriod(int minutes)
-{
-    KLinePeriod = minutes;
-    pgcntrlTicker->setCurrentIndex(1);
-}
 
 // A desktop tool: the program named in Custom.ini [tools], else the first of `candidates` that starts.
 void TfrmMain::startTool(const QString &settingKey, const QStringList &candidates)

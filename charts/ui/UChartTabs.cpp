@@ -1,0 +1,139 @@
+#include "charts/ui/UChartTabs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+const std::array<std::pair<int, const char *>, 11> kPeriodCodes = {{
+    {1, "M1"}, {5, "M5"}, {10, "M10"}, {15, "M15"}, {30, "M30"}, {60, "H1"},
+    {120, "H2"}, {240, "H4"}, {1440, "D1"}, {10080, "W1"}, {43200, "MN"},
+}};
+
+// More pane indicators than the chart has panes for are left out.
+constexpr int kMostTemplateNames = 9;
+
+}  // namespace
+
+TQVChartTabSheet::TQVChartTabSheet(QWidget *parent, TIPClientBase::Timing timing)
+    : QWidget(parent)
+    , m_frame(new TfrmStockChart(this, timing))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+}
+
+TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClientBase::Timing timing)
+    : QTabWidget(parent)
+    , m_installDir(installDir)
+    , m_timing(timing)
+{
+    setObjectName(QStringLiteral("ChartXMng"));
+    setTabPosition(QTabWidget::South);
+    setDocumentMode(true);
+    setTabsClosable(true);
+    Indicators.LoadFromFile(QDir(installDir).filePath(QStringLiteral("Chart.ind")));
+    connect(this, &QTabWidget::tabCloseRequested, this, &TQVChartXMng::closeSheet);
+    connect(this, &QTabWidget::currentChanged, this, [this] { showCloseButtons(); });
+}
+
+QString TQVChartXMng::Caption(const QString &sname, int period)
+{
+    for (const auto &[minutes, code] : kPeriodCodes)
+        if (minutes == period)
+            return sname + u',' + QString::fromLatin1(code);
+    return sname + u',';
+}
+
+void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const QString &dsymbol, int digits,
+                             int period)
+{
+    for (int i = 0; i < count(); ++i) {
+        TQVChartTabSheet *sheet = Sheet(i);
+        if (sheet->Symbol.compare(symbol, Qt::CaseInsensitive) == 0 && sheet->Period == period) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+    if (count() >= kMostTabs) {
+        emit TabLimitReached();
+        return;
+    }
+    auto *sheet = new TQVChartTabSheet(this, m_timing);
+    sheet->Symbol = symbol;
+    sheet->Period = period;
+    TfrmStockChart &frame = sheet->Frame();
+    frame.Data().HistoryHost = HistoryHost;
+    frame.Data().HistoryPort = HistoryPort;
+    frame.RequestValue = RequestValue;
+    frame.SetIndicators(&Indicators);
+    const QStringList names = templateIndicators();
+    for (const QString &name : names.isEmpty() ? QStringList{QStringLiteral("MA")} : names)
+        frame.AddIndicator(name);
+    setCurrentIndex(addTab(sheet, Caption(sname, period)));
+    showCloseButtons();
+    frame.LoadChart(sname, symbol, period, digits, dsymbol);
+}
+
+void TQVChartXMng::SetPeriod(int minutes)
+{
+    TQVChartTabSheet *sheet = Sheet(currentIndex());
+    if (!sheet)
+        return;
+    sheet->Frame().ChangePeriod(minutes);
+    sheet->Period = minutes;
+    setTabText(currentIndex(), Caption(sheet->Frame().SName(), minutes));
+}
+
+TfrmStockChart *TQVChartXMng::ActiveChart()
+{
+    TQVChartTabSheet *sheet = Sheet(currentIndex());
+    return sheet ? &sheet->Frame() : nullptr;
+}
+
+void TQVChartXMng::DispatchTick(const TickRecord &tick)
+{
+    QMetaObject::invokeMethod(this, [this, tick] {
+        for (int i = 0; i < count(); ++i)
+            Sheet(i)->Frame().Data().AddTick(tick);
+    }, Qt::QueuedConnection);
+}
+
+// The last tab stays.
+void TQVChartXMng::closeSheet(int index)
+{
+    if (count() <= 1)
+        return;
+    QWidget *sheet = widget(index);
+    removeTab(index);
+    delete sheet;
+    showCloseButtons();
+}
+
+void TQVChartXMng::showCloseButtons()
+{
+    for (int i = 0; i < count(); ++i)
+        if (QWidget *button = tabBar()->tabButton(i, QTabBar::RightSide))
+            button->setVisible(count() > 1);
+}
+
+// "chartind.dat": one indicator name a line, as the chart's template saves them.
+QStringList TQVChartXMng::templateIndicators() const
+{
+    QFile file(QDir(m_installDir).filePath(QStringLiteral("chartind.dat")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList names;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString name = QString::fromLatin1(line).trimmed();
+        if (!name.isEmpty() && names.size() < kMostTemplateNames)
+            names << name;
+    }
+    return names;
+}

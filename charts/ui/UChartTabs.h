@@ -1,0 +1,63 @@
+#pragma once
+// The chart tabs of the main window's K-line page: one tab per product and period, each a stock
+// chart frame, at most ten. The manager opens tabs, switches the active tab's period, and hands
+// every live tick to every tab on the GUI thread (the feed calls it on its own thread).
+
+#include "charts/ui/UStockChart.h"
+#include "formula/TIndicators.h"
+#include "marketdata/TickDispatcher.h"
+
+#include <QTabWidget>
+
+class TQVChartTabSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    TQVChartTabSheet(QWidget *parent, TIPClientBase::Timing timing);
+
+    TfrmStockChart &Frame() { return *m_frame; }
+    QString Symbol;  // with the period, what identifies the tab
+    int Period = 0;
+
+private:
+    TfrmStockChart *m_frame;
+};
+
+class TQVChartXMng : public QTabWidget, public TickDispatcher {
+    Q_OBJECT
+
+public:
+    static constexpr int kMostTabs = 10;
+
+    // `installDir` holds the catalogue "Chart.ind" and the template "chartind.dat".
+    explicit TQVChartXMng(const QString &installDir, QWidget *parent = nullptr, TIPClientBase::Timing timing = {});
+
+    QString HistoryHost;
+    quint16 HistoryPort = 0;
+    int RequestValue = 8;
+    TIndicators Indicators;
+
+    // Opens the chart of a product at a period, or shows its tab when one is open. Refused, with
+    // TabLimitReached, while ten tabs are open.
+    void OpenChart(const QString &sname, const QString &symbol, const QString &dsymbol, int digits, int period);
+    void SetPeriod(int minutes);
+    // The active tab's frame; null without tabs.
+    TfrmStockChart *ActiveChart();
+    TQVChartTabSheet *Sheet(int index) { return qobject_cast<TQVChartTabSheet *>(widget(index)); }
+    // Feed thread: the tick goes to every tab's bars on the GUI thread.
+    void DispatchTick(const TickRecord &tick) override;
+
+    // The tab caption of a product and period: "AGK,M5".
+    static QString Caption(const QString &sname, int period);
+
+signals:
+    void TabLimitReached();
+
+private:
+    void closeSheet(int index);
+    void showCloseButtons();
+    QStringList templateIndicators() const;
+
+    QString m_installDir;
+    TIPClientBase::Timing m_timing;
+};

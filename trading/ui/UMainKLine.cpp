@@ -1,0 +1,66 @@
+// The main window's K-line page: the chart tabs, opened on the product grid's current product
+// after the login and on a double click of a product's chart cell, and the period buttons.
+
+#include "trading/ui/UMain.h"
+
+#include "charts/ui/UChartTabs.h"
+#include "marketdata/UAcceptTick.h"
+#include "serverlink/UDM.h"
+#include "shell/Installation.h"
+#include "shell/RunLog.h"
+#include "shell/ui/WindowLanguage.h"
+#include "trading/TradingDesk.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QWidget *TfrmMain::buildKLinePage()
+{
+    pnl1 = new QWidget(pgcntrlTicker);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    chartTabs = new TQVChartXMng(installFolder, pnl1);
+    SetTag(*chartTabs, kUntranslatedTag);
+    auto *layout = new QVBoxLayout(pnl1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chartTabs);
+    connect(chartTabs, &TQVChartXMng::TabLimitReached, this, [this] {
+        StatusPaneMsg->setText(tr("最多打开 %1 个K线图, 请先关闭一个").arg(TQVChartXMng::kMostTabs));
+    });
+    return pnl1;
+}
+
+// The feed starts (once) with the chart tabs as the receiver of its ticks, and the K-line page
+// shows the chart of the current product.
+void TfrmMain::loginWindowClosed()
+{
+    const TickerEndpoint ticker = TickerEndpoint::FromSysInfo(SysInfo);
+    chartTabs->HistoryHost = ticker.host;
+    chartTabs->HistoryPort = quint16(ticker.port + 1);
+    desk.StartFeed(SysInfo, chartTabs);
+    pgcntrlTicker->setCurrentIndex(1);
+    // Asking for the history may wait for its connection: not inside the login window's closing.
+    QMetaObject::invokeMethod(this, &TfrmMain::initKX, Qt::QueuedConnection);
+}
+
+void TfrmMain::initKX()
+{
+    try {
+        ClientDataSet &product = desk.DataModule().CDStransInfo;
+        if (!product.Active() || product.IsEmpty())
+            return;
+        chartTabs->OpenChart(product.FieldByName(QStringLiteral("sname")).AsString(),
+                             product.FieldByName(QStringLiteral("symbol")).AsString(),
+                             product.FieldByName(QStringLiteral("dsymbol")).AsString(),
+                             product.FieldByName(QStringLiteral("digit")).AsInteger(), KLinePeriod);
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmMain.initKX+:") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TfrmMain::setKLinePeriod(int minutes)
+{
+    KLinePeriod = minutes;
+    pgcntrlTicker->setCurrentIndex(1);
+    chartTabs->SetPeriod(minutes);
+}
