@@ -28,37 +28,157 @@ double modulo(double a, double b)
     return double(dividend % divisor);
 }
 
-const QHash<QString, Unary> &unaryFunctions()
+double absolute(double x)
 {
-    static const QHash<QString, Unary> functions = {
-        {QStringLiteral("abs"), [](double x) { return std::abs(x); }},
-        {QStringLiteral("sin"), [](double x) { return std::sin(radians(x)); }},
-        {QStringLiteral("cos"), [](double x) { return std::cos(radians(x)); }},
-        {QStringLiteral("tan"), [](double x) { return std::tan(radians(x)); }},
-        {QStringLiteral("asin"), [](double x) { return std::asin(x); }},
-        {QStringLiteral("acos"), [](double x) { return std::acos(x); }},
-        {QStringLiteral("atan"), [](double x) { return std::atan(x); }},
-        {QStringLiteral("exp"), [](double x) { return std::exp(x); }},
-        {QStringLiteral("ln"), [](double x) { return std::log10(x); }},
-        {QStringLiteral("log"), [](double x) { return std::log10(x); }},
-        {QStringLiteral("sqrt"), [](double x) { return std::sqrt(x); }},
-        {QStringLiteral("reverse"), [](double x) { return -x; }},
-        {QStringLiteral("not"), [](double x) { return x == 0 ? 1.0 : 0.0; }},
-        {QStringLiteral("sgn"), [](double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }},
-        {QStringLiteral("ceiling"), [](double x) { return double(safe::truncatedInt(std::ceil(x))); }},
-        {QStringLiteral("floor"), [](double x) { return double(safe::truncatedInt(std::floor(x))); }},
-        {QStringLiteral("intpart"), [](double x) { return double(safe::truncated(x)); }},
+    return std::abs(x);
+}
+
+double sine(double degrees)
+{
+    return std::sin(radians(degrees));
+}
+
+double cosine(double degrees)
+{
+    return std::cos(radians(degrees));
+}
+
+double tangent(double degrees)
+{
+    return std::tan(radians(degrees));
+}
+
+double arcSine(double x)
+{
+    return std::asin(x);
+}
+
+double arcCosine(double x)
+{
+    return std::acos(x);
+}
+
+double arcTangent(double x)
+{
+    return std::atan(x);
+}
+
+double exponential(double x)
+{
+    return std::exp(x);
+}
+
+double decimalLogarithm(double x)
+{
+    return std::log10(x);
+}
+
+double squareRoot(double x)
+{
+    return std::sqrt(x);
+}
+
+double negated(double x)
+{
+    return -x;
+}
+
+double logicalNot(double x)
+{
+    return x == 0 ? 1.0 : 0.0;
+}
+
+double sign(double x)
+{
+    return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+}
+
+double roundedUp(double x)
+{
+    return double(safe::truncatedInt(std::ceil(x)));
+}
+
+double roundedDown(double x)
+{
+    return double(safe::truncatedInt(std::floor(x)));
+}
+
+double integerPart(double x)
+{
+    return double(safe::truncated(x));
+}
+
+double maximum(double a, double b)
+{
+    return a > b ? a : b;
+}
+
+double minimum(double a, double b)
+{
+    return a > b ? b : a;
+}
+
+double power(double a, double b)
+{
+    return std::pow(a, b);
+}
+
+// A whole series of one function, the function a template argument so that the loop calls it
+// inline rather than through a pointer at every bar.
+using UnaryLoop = void (*)(const Operand &x, int count, double *y);
+using BinaryLoop = void (*)(const Operand &a, const Operand &b, int count, double *y);
+
+template<Unary function>
+void eachBar(const Operand &x, int count, double *y)
+{
+    WithReader(x, [&](auto xAt) {
+        for (int i = 0; i < count; ++i)
+            y[i] = safe::finiteOrZero(function(xAt(i)));
+    });
+}
+
+template<Binary function>
+void eachBar(const Operand &a, const Operand &b, int count, double *y)
+{
+    WithReader(a, [&](auto aAt) {
+        WithReader(b, [&](auto bAt) {
+            for (int i = 0; i < count; ++i)
+                y[i] = safe::finiteOrZero(function(aAt(i), bAt(i)));
+        });
+    });
+}
+
+const QHash<QString, UnaryLoop> &unaryFunctions()
+{
+    static const QHash<QString, UnaryLoop> functions = {
+        {QStringLiteral("abs"), eachBar<absolute>},
+        {QStringLiteral("sin"), eachBar<sine>},
+        {QStringLiteral("cos"), eachBar<cosine>},
+        {QStringLiteral("tan"), eachBar<tangent>},
+        {QStringLiteral("asin"), eachBar<arcSine>},
+        {QStringLiteral("acos"), eachBar<arcCosine>},
+        {QStringLiteral("atan"), eachBar<arcTangent>},
+        {QStringLiteral("exp"), eachBar<exponential>},
+        {QStringLiteral("ln"), eachBar<decimalLogarithm>},
+        {QStringLiteral("log"), eachBar<decimalLogarithm>},
+        {QStringLiteral("sqrt"), eachBar<squareRoot>},
+        {QStringLiteral("reverse"), eachBar<negated>},
+        {QStringLiteral("not"), eachBar<logicalNot>},
+        {QStringLiteral("sgn"), eachBar<sign>},
+        {QStringLiteral("ceiling"), eachBar<roundedUp>},
+        {QStringLiteral("floor"), eachBar<roundedDown>},
+        {QStringLiteral("intpart"), eachBar<integerPart>},
     };
     return functions;
 }
 
-const QHash<QString, Binary> &binaryFunctions()
+const QHash<QString, BinaryLoop> &binaryFunctions()
 {
-    static const QHash<QString, Binary> functions = {
-        {QStringLiteral("max"), [](double a, double b) { return a > b ? a : b; }},
-        {QStringLiteral("min"), [](double a, double b) { return a > b ? b : a; }},
-        {QStringLiteral("pow"), [](double a, double b) { return std::pow(a, b); }},
-        {QStringLiteral("mod"), modulo},
+    static const QHash<QString, BinaryLoop> functions = {
+        {QStringLiteral("max"), eachBar<maximum>},
+        {QStringLiteral("min"), eachBar<minimum>},
+        {QStringLiteral("pow"), eachBar<power>},
+        {QStringLiteral("mod"), eachBar<modulo>},
     };
     return functions;
 }
@@ -67,20 +187,23 @@ const QHash<QString, Binary> &binaryFunctions()
 bool barPositions(FunctionCall &call, const Operand &x)
 {
     const QString &name = call.Function();
+    const bool counting = name == u"barscount";
+    const bool sinceLast = name == u"barslast";
     const int count = call.BarCount();
-    if (name != u"barscount" && !x.series)
+    if (!counting && !x.series)
         return false;
-    Tbian &result = call.Result(count);
+    double *y = call.Result(count).Values.data();
+    if (counting) {
+        for (int i = 0; i < count; ++i)
+            y[i] = i + 1;
+        return true;
+    }
     int last = -1;
     int first = -1;
     for (int i = 0; i < count; ++i) {
-        if (name == u"barscount")
-            result.Values[std::size_t(i)] = i + 1;
-        else if (name == u"barslast")
-            result.Values[std::size_t(i)] = last >= 0 ? i - last : 0;
-        else
-            result.Values[std::size_t(i)] = first >= 0 ? first : 0;
-        if (x.at(i) > 0) {
+        // Stored before the bar is read: the result may be the series itself.
+        y[i] = sinceLast ? (last >= 0 ? i - last : 0) : (first >= 0 ? first : 0);
+        if (x.series[i] > 0) {
             last = i;
             first = first < 0 ? i : first;
         }
@@ -114,13 +237,11 @@ bool OneArgument(TGS &engine, const QString &result, const QString &function, co
     const std::optional<Operand> x = call.SeriesOrNumber(0);
     if (!x)
         return false;
-    const Unary unary = unaryFunctions().value(function, nullptr);
+    const UnaryLoop unary = unaryFunctions().value(function, nullptr);
     if (!unary)
         return barPositions(call, *x);
     const int count = call.BarCount();
-    double *y = call.Result(count).Values.data();
-    for (int i = 0; i < count; ++i)
-        y[i] = safe::finiteOrZero(unary(x->at(i)));
+    unary(*x, count, call.Result(count).Values.data());
     return true;
 }
 
@@ -131,13 +252,11 @@ bool TwoArguments(TGS &engine, const QString &result, const QString &function, c
     const std::optional<Operand> b = call.SeriesOrNumber(1);
     if (!a || !b)
         return false;
-    const Binary binary = binaryFunctions().value(function, nullptr);
+    const BinaryLoop binary = binaryFunctions().value(function, nullptr);
     if (!binary)
         return cross(call, *a, *b);
     const int count = call.BarCount();
-    double *y = call.Result(count).Values.data();
-    for (int i = 0; i < count; ++i)
-        y[i] = safe::finiteOrZero(binary(a->at(i), b->at(i)));
+    binary(*a, *b, count, call.Result(count).Values.data());
     return true;
 }
 
@@ -150,9 +269,14 @@ bool If(TGS &engine, const QString &result, const QString &function, const QStri
     if (!condition || !a || !b)
         return false;
     const int count = call.BarCount();
+    const double *test = condition->Values.data();
     double *y = call.Result(count).Values.data();
-    for (int i = 0; i < count; ++i)
-        y[i] = condition->Values[std::size_t(i)] != 0 ? a->at(i) : b->at(i);
+    WithReader(*a, [&](auto aAt) {
+        WithReader(*b, [&](auto bAt) {
+            for (int i = 0; i < count; ++i)
+                y[i] = test[i] != 0 ? aAt(i) : bAt(i);
+        });
+    });
     return true;
 }
 

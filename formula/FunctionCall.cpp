@@ -46,7 +46,9 @@ const double *FunctionCall::Stable(const Tbian &source, const Tbian &result)
 {
     if (&source != &result)
         return source.Values.data();
-    m_copy.assign(source.Values.begin(), source.Values.end());
+    // The functions read the series' bars, some up to the chart's last bar: not the whole capacity.
+    const int read = std::clamp(std::max(source.Count, BarCount()), 0, Tbian::kCapacity);
+    m_copy.assign(source.Values.begin(), source.Values.begin() + read);
     return m_copy.data();
 }
 

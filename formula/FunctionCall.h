@@ -17,6 +17,17 @@ struct Operand {
     double at(int i) const { return series ? series[i] : number; }
 };
 
+// Calls `body` with a reader of the operand's value at a bar, a different one for each kind of
+// operand, so that the loops over bars inside `body` do not ask at every bar which kind it is.
+template<typename Body>
+void WithReader(const Operand &operand, Body body)
+{
+    if (operand.series)
+        body([series = operand.series](int i) { return series[i]; });
+    else
+        body([number = operand.number](int) { return number; });
+}
+
 class FunctionCall {
 public:
     FunctionCall(TGS &engine, const QString &result, const QString &function, const QStringList &arguments);

@@ -42,8 +42,9 @@ bool Exist(TGS &engine, const QString &result, const QString &function, const QS
         return call.Fail(QStringLiteral("EXIST(X,N) N不能小于1!"));
     Tbian &output = call.Result(a->series->Count);
     const double *x = call.Stable(*a->series, output);
+    const int count = call.BarCount();
     float sum = 0;
-    for (int i = 0; i < call.BarCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         sum += float(x[i]);
         if (i >= a->period)
             sum -= float(x[i - a->period]);
@@ -56,22 +57,25 @@ bool Run(TGS &engine, const QString &result, const QString &function, const QStr
 {
     FunctionCall call(engine, result, function, arguments);
     const bool countOnly = function == u"barslastcount";
+    const bool every = function == u"every";
+    const bool rising = function == u"upnday";
     const std::optional<SeriesAndPeriod> a = seriesAndPeriod(call, !countOnly);
     if (!a)
         return false;
     Tbian &output = call.Result(a->series->Count);
     const double *x = call.Stable(*a->series, output);
     double *y = output.Values.data();
+    const int count = call.BarCount();
     int run = 0;
-    for (int i = 0; i < call.BarCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         if (countOnly) {
             run = x[i] != 0 ? run + 1 : 0;
             y[i] = run;
-        } else if (function == u"every") {
+        } else if (every) {
             run = x[i] == 1 ? run + 1 : 0;
             y[i] = i >= a->period && run == a->period ? 1 : 0;
         } else if (i >= 1) {
-            const bool step = function == u"upnday" ? x[i] > x[i - 1] : x[i] < x[i - 1];
+            const bool step = rising ? x[i] > x[i - 1] : x[i] < x[i - 1];
             run = step ? run + 1 : 0;
             y[i] = run >= a->period ? 1 : 0;
         }
@@ -95,8 +99,9 @@ bool Last(TGS &engine, const QString &result, const QString &function, const QSt
     if (!(*from > *to && *to > 0))
         return true;
     const double *x = call.Stable(*series, output);
+    const int count = call.BarCount();
     int run = 0;
-    for (int i = 0; i < call.BarCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         run = x[i] == 1 ? run + 1 : 0;
         output.Values[std::size_t(i)] = i >= *from && run == *from - *to ? 1 : 0;
     }
@@ -118,8 +123,9 @@ bool Nday(TGS &engine, const QString &result, const QString &function, const QSt
     Tbian &output = call.Result(first->Count);
     const double *x = call.Stable(*first, output);
     const double *z = call.Stable(*second, output);
+    const int bars = call.BarCount();
     int count = 0;
-    for (int i = 0; i < call.BarCount(); ++i) {
+    for (int i = 0; i < bars; ++i) {
         count += x[i] > z[i];
         if (*period > 0 && i >= *period)
             count -= x[i - *period] > z[i - *period];

@@ -1,7 +1,9 @@
 #include "formula/SeriesKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace kernels {
@@ -93,51 +95,116 @@ void extremeValue(const double *x, int n, int period, double *y, Better better)
     blockExtreme(x, n, period, y, better);
 }
 
-double statisticOf(Statistic statistic, double squares, double deviations, int k)
+// Stores `finish(next(i))` for the bars from `from` on, two bars per step: `next` is a running
+// computation, a chain from bar to bar, while the two finishing divisions or roots are not, so
+// they share one vector instruction and run beside the next bars' chain.
+template<typename Next, typename Finish>
+void finishedInPairs(int from, int n, double *y, Next next, Finish finish)
 {
-    switch (statistic) {
-    case Statistic::Std:
-        return std::sqrt(squares / (k - 1));
-    case Statistic::StdP:
-        return std::sqrt(squares / k);
-    case Statistic::Var:
-        return squares / (k - 1);
-    case Statistic::VarP:
-        return squares / k;
-    case Statistic::DevSq:
-        return squares;
-    case Statistic::AveDev:
-        return deviations;
+    int i = from;
+    for (; i + 1 < n; i += 2) {
+        const double first = next(i);
+        const double second = next(i + 1);
+        y[i] = finish(first);
+        y[i + 1] = finish(second);
     }
-    return 0;
+    if (i < n)
+        y[i] = finish(next(i));
 }
 
-// The statistic of each running sum of squared deviations in `squares`, in place; never negative.
-void finishStatistic(Statistic statistic, int k, double *squares, int count)
-{
-    const double samples = k - 1;
-    const double population = k;
-    switch (statistic) {
-    case Statistic::Std:
-        for (int i = 0; i < count; ++i)
-            squares[i] = std::sqrt(squares[i] / samples);
-        break;
-    case Statistic::StdP:
-        for (int i = 0; i < count; ++i)
-            squares[i] = std::sqrt(squares[i] / population);
-        break;
-    case Statistic::Var:
-        for (int i = 0; i < count; ++i)
-            squares[i] /= samples;
-        break;
-    case Statistic::VarP:
-        for (int i = 0; i < count; ++i)
-            squares[i] /= population;
-        break;
-    case Statistic::DevSq:
-    case Statistic::AveDev:
-        break;
+// k times the sum of squared deviations from the mean over a window of k bars that slides one
+// bar at a time. k times the sum updates without a division: adding e and removing l changes it
+// by (e - l)(k(e + l) - sum before - sum after). Values count from a reference value taken in the
+// window, so that prices far from zero keep their digits in the sums. The window is summed afresh
+// at intervals, and as soon as the sum falls far below its peak since then (a spike or a jump has
+// left the window): the rounding the larger values left behind would otherwise swamp it.
+class SlidingSquares {
+public:
+    SlidingSquares(const double *x, int k)
+        : m_x(x)
+        , m_k(k)
+        , m_size(k)
+        , m_restartInterval(std::max(kRestartInterval, k))
+    {
     }
+
+    // The window of the bars up to `last`, summed afresh; 0 while it holds NaN.
+    double restart(int last)
+    {
+        const double *window = m_x + last - m_k + 1;
+        m_reference = window[m_k - 1];
+        double sum = 0;
+        for (int j = 0; j < m_k; ++j)
+            sum += window[j] - m_reference;
+        const double mean = sum / m_k;
+        double squares = 0;
+        for (int j = 0; j < m_k; ++j) {
+            const double deviation = window[j] - m_reference - mean;
+            squares += deviation * deviation;
+        }
+        m_sum = sum;
+        m_scaled = m_size * squares;
+        m_peak = std::bit_cast<std::uint64_t>(m_scaled);
+        m_untilRestart = m_restartInterval;
+        return std::isnan(m_scaled) ? 0.0 : m_scaled;
+    }
+
+    // The window after bar i enters and bar i - k leaves; never negative.
+    double advance(int i)
+    {
+        const double entering = m_x[i] - m_reference;
+        const double leaving = m_x[i - m_k] - m_reference;
+        const double change = entering - leaving;
+        const double before = m_sum;
+        m_sum += change;
+        m_scaled += change * (m_size * (entering + leaving) - before - m_sum);
+        // Summed afresh once the sum is below 2^-20 of its peak, which keeps the rounding the peak
+        // left at about a billionth of it. The peak and the checks run on the integer units and
+        // leave the floating-point ones to the sums: non-negative doubles order as their bit
+        // patterns do, adding 20 << 52 multiplies by 2^20, and negative values and NaN lie above
+        // infinity.
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(m_scaled);
+        m_peak = std::max(m_peak, bits);
+        if (--m_untilRestart == 0 || bits > kInfinityBits || bits + kLossBits < m_peak) [[unlikely]]
+            return restart(i);
+        return m_scaled;
+    }
+
+private:
+    // At least the window's length apart, so that summing afresh adds at most two steps per bar.
+    static constexpr int kRestartInterval = 1024;
+    static constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000;
+    static constexpr std::uint64_t kLossBits = std::uint64_t(20) << 52;
+
+    const double *m_x;
+    int m_k;
+    double m_size;
+    int m_restartInterval;
+    int m_untilRestart = 0;
+    double m_reference = 0;
+    double m_sum = 0;  // of the window's values less the reference
+    double m_scaled = 0;
+    std::uint64_t m_peak = 0;
+};
+
+// The statistic `finish` makes of k times the sum of squared deviations, for bars k to n - 1.
+template<typename Finish>
+void slidingStatistic(const double *x, int n, int k, double *y, Finish finish)
+{
+    SlidingSquares window(x, k);
+    y[k] = finish(window.restart(k));
+    finishedInPairs(k + 1, n, y, [&](int i) { return window.advance(i); }, finish);
+}
+
+// Finishing steps that turn k times a sum of squared deviations into a statistic.
+auto scaledBy(double factor)
+{
+    return [factor](double scaled) { return scaled * factor; };
+}
+
+auto rootScaledBy(double factor)
+{
+    return [factor](double scaled) { return std::sqrt(scaled * factor); };
 }
 
 double absoluteDeviations(const double *window, int k, double mean)
@@ -146,6 +213,18 @@ double absoluteDeviations(const double *window, int k, double mean)
     for (int j = 0; j < k; ++j)
         sum += std::abs(window[j] - mean);
     return sum;
+}
+
+void averageDeviations(const double *x, int n, int k, double *y)
+{
+    double sum = 0;
+    for (int j = 1; j <= k; ++j)
+        sum += x[j];
+    y[k] = absoluteDeviations(x + 1, k, sum / k);
+    for (int i = k + 1; i < n; ++i) {
+        sum += x[i] - x[i - k];
+        y[i] = absoluteDeviations(x + i - k + 1, k, sum / k);
+    }
 }
 
 }  // namespace
@@ -160,10 +239,9 @@ void MovingAverage(const double *x, int n, int period, double *y)
         sum += x[i];
         y[i] = sum / (i + 1);
     }
-    for (int i = head; i < n; ++i) {
-        sum += x[i] - x[i - period];
-        y[i] = sum / period;
-    }
+    const double divisor = period;
+    const auto runningSum = [&](int i) { return sum += x[i] - x[i - period]; };
+    finishedInPairs(head, n, y, runningSum, [divisor](double s) { return s / divisor; });
 }
 
 void ExponentialAverage(const double *x, int n, int period, double *y)
@@ -269,34 +347,28 @@ void WindowStatistic(const double *x, int n, int period, Statistic statistic, do
     if (period <= (sampleStatistic ? 2 : 1) || period > n)  // checked before period - 1, which INT_MIN overflows
         return zeros(n, y);
     const int k = period - 1;
-    double sum = 0;
-    for (int j = 1; j <= k; ++j)
-        sum += x[j];
-    double mean = sum / k;
-    double squares = 0;
-    for (int j = 1; j <= k; ++j)
-        squares += (x[j] - mean) * (x[j] - mean);
-    y[k] = statisticOf(statistic, squares, absoluteDeviations(x + 1, k, mean), k);
+    const double size = k;
+    switch (statistic) {
+    case Statistic::Std:
+        slidingStatistic(x, n, k, y, rootScaledBy(1 / (size * (size - 1))));
+        break;
+    case Statistic::StdP:
+        slidingStatistic(x, n, k, y, rootScaledBy(1 / (size * size)));
+        break;
+    case Statistic::Var:
+        slidingStatistic(x, n, k, y, scaledBy(1 / (size * (size - 1))));
+        break;
+    case Statistic::VarP:
+        slidingStatistic(x, n, k, y, scaledBy(1 / (size * size)));
+        break;
+    case Statistic::DevSq:
+        slidingStatistic(x, n, k, y, scaledBy(1 / size));
+        break;
+    case Statistic::AveDev:
+        averageDeviations(x, n, k, y);
+        break;
+    }
     std::fill(y, y + k, y[k]);
-    if (statistic == Statistic::AveDev) {
-        for (int i = k + 1; i < n; ++i) {
-            sum += x[i] - x[i - k];
-            y[i] = absoluteDeviations(x + i - k + 1, k, sum / k);
-        }
-        return;
-    }
-    // The running sum of squared deviations first, then the statistic of every bar in a pass of
-    // its own: that pass has no chain from bar to bar, so its divisions and roots run side by side.
-    for (int i = k + 1; i < n; ++i) {
-        const double entering = x[i];
-        const double leaving = x[i - k];
-        const double previousMean = mean;
-        sum += entering - leaving;
-        mean = sum / k;
-        squares = std::max(0.0, squares + (entering - leaving) * (entering - mean + leaving - previousMean));
-        y[i] = squares;
-    }
-    finishStatistic(statistic, k, y + k + 1, n - k - 1);
 }
 
 }  // namespace kernels

@@ -20,7 +20,8 @@ void Lowest(const double *x, int n, int period, double *y);
 // Index of the highest (lowest) value, earliest on ties; cumulative when period <= 0.
 void HighestBar(const double *x, int n, int period, double *y);
 void LowestBar(const double *x, int n, int period, double *y);
-// Over windows of period - 1 bars; the first computed bar is copied to the bars before it.
+// Over windows of period - 1 bars; the first computed bar is copied to the bars before it. All but
+// AveDev give 0 for a window holding NaN.
 void WindowStatistic(const double *x, int n, int period, Statistic statistic, double *y);
 
 }  // namespace kernels

@@ -1,6 +1,7 @@
 // The run of a compiled program over whole series.
 
 #include "formula/FormulaMessages.h"
+#include "formula/FunctionCall.h"
 #include "formula/SafeNumbers.h"
 #include "formula/TGS.h"
 
@@ -14,30 +15,42 @@ const std::array<QString, 6> kColourCycle = {
     QStringLiteral("colorgreen"), QStringLiteral("colorgray"),   QStringLiteral("colorblue"),
 };
 
-// A series or one number used at every bar.
-struct Operand {
-    const double *series = nullptr;
-    double number = 0;
-};
-
 // One loop per kind of operand pair, so that no bar asks which kind it has and the loops can
 // run on vector instructions.
 template<typename Operation>
-void combine(Tbian &result, int count, Operand a, Operand b, Operation operation)
+void combine(Tbian &result, int count, const Operand &a, const Operand &b, Operation operation)
 {
     double *y = result.Values.data();
-    if (a.series && b.series) {
-        for (int i = 0; i < count; ++i)
-            y[i] = operation(a.series[i], b.series[i]);
-    } else if (a.series) {
-        for (int i = 0; i < count; ++i)
-            y[i] = operation(a.series[i], b.number);
-    } else if (b.series) {
-        for (int i = 0; i < count; ++i)
-            y[i] = operation(a.number, b.series[i]);
-    } else {
-        std::fill_n(y, count, operation(a.number, b.number));
-    }
+    WithReader(a, [&](auto aAt) {
+        WithReader(b, [&](auto bAt) {
+            for (int i = 0; i < count; ++i)
+                y[i] = operation(aAt(i), bAt(i));
+        });
+    });
+}
+
+// a / b, and 0 where b is 0. In a loop that also picks that 0 the compiler divides behind a
+// branch, one bar at a time; so a block of bars is divided first, by divisors that have 1 in
+// place of 0 and are exact otherwise, and its zeros are picked after.
+void divide(Tbian &result, int count, const Operand &a, const Operand &b)
+{
+    double *y = result.Values.data();
+    constexpr int kBlock = 256;
+    std::array<double, kBlock> quotients;
+    WithReader(a, [&](auto aAt) {
+        WithReader(b, [&](auto bAt) {
+            for (int start = 0; start < count; start += kBlock) {
+                const int size = std::min(kBlock, count - start);
+                for (int j = 0; j < size; ++j) {
+                    const double divisor = bAt(start + j);
+                    quotients[std::size_t(j)] = aAt(start + j) / (divisor + double(divisor == 0));
+                }
+                // After the block's divisions: the result may be either operand.
+                for (int j = 0; j < size; ++j)
+                    y[start + j] = bAt(start + j) == 0 ? 0.0 : quotients[std::size_t(j)];
+            }
+        });
+    });
 }
 
 }  // namespace
@@ -163,12 +176,7 @@ bool TGS::BinaryOp(const QString &name, const QString &left, const QString &righ
     else if (op == u"*")
         combine(result, count, *a, *b, [](double x, double y) { return x * y; });
     else if (op == u"/")
-        combine(result, count, *a, *b, [](double x, double y) {
-            // Dividing by 1 where the divisor is 0 keeps the loop free of branches.
-            const bool byZero = y == 0;
-            const double quotient = x / (byZero ? 1.0 : y);
-            return byZero ? 0.0 : quotient;
-        });
+        divide(result, count, *a, *b);
     else if (op == u">")
         combine(result, count, *a, *b, [](double x, double y) { return x > y ? 1.0 : 0.0; });
     else if (op == u">=")

@@ -32,11 +32,20 @@ void forecast(const double *x, int n, int period, double *y)
         y[i] = 3 * y[i] - 2 * average[std::size_t(i)];
 }
 
+// The value `period` bars back: the first bar's before there is one; for a negative period the
+// value that many bars ahead, 0 past the last bar.
 void reference(const double *x, int n, int period, double *y)
 {
-    for (int i = 0; i < n; ++i) {
-        const qint64 from = qint64(i) - period;
-        y[i] = i < period ? x[0] : from < n ? x[from] : 0;
+    if (n <= 0)
+        return;
+    if (period >= 0) {
+        const int head = std::min(n, period);
+        std::fill(y, y + head, x[0]);
+        std::copy(x, x + (n - head), y + head);
+    } else {
+        const int ahead = int(std::min<qint64>(n, -qint64(period)));
+        std::copy(x + ahead, x + n, y);
+        std::fill(y + (n - ahead), y + n, 0.0);
     }
 }
 

@@ -66,6 +66,22 @@ INSTANTIATE_TEST_SUITE_P(Operators, OperatorTest, testing::Values(
     OperatorCase{"X:=C=0", {0, 1, 0}}, OperatorCase{"X:=C*2+1", {9, 1, -3}},
     OperatorCase{"X:=0-C", {-4, 0, 2}}, OperatorCase{"X:=(C>0) and (C<5)", {1, 0, 0}}));
 
+// Over several of the blocks a division works in, with the result as the divisor and as the
+// dividend: dividing by 0 gives 0 either way.
+TEST(Execute, DivisionByZeroGivesZeroWhicheverOperandIsTheResult)
+{
+    std::vector<double> close(600);
+    for (std::size_t i = 0; i < close.size(); ++i)
+        close[i] = double(i % 3);
+    FormulaEngine f(close);
+    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("D:=C;D:=(C+1)/D;N:=C+1;N:=N/C;")));
+    std::vector<double> expected;
+    for (const double c : close)
+        expected.push_back(c == 0 ? 0 : (c + 1) / c);
+    EXPECT_EQ(f.Values(QStringLiteral("d")), expected);
+    EXPECT_EQ(f.Values(QStringLiteral("n")), expected);
+}
+
 TEST(Execute, AFailingOperatorShowsTheLineAndStops)
 {
     FormulaEngine f({1, 2});

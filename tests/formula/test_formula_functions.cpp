@@ -44,8 +44,13 @@ INSTANTIATE_TEST_SUITE_P(Windows, FunctionTest, testing::Values(
                                            (4 + 2 * ((3 + 2 * ((2 + 2.0 / 3) / 3)) / 3)) / 3}},
     FunctionCase{"X:=WMA(C,2)", kRising, {1, 5.0 / 3, 8.0 / 3, 11.0 / 3}},
     FunctionCase{"X:=XMA(C,3)", kRising, {1.5, 2, 3, 3.5}},
+    // A function of its own result series reads a copy of it.
+    FunctionCase{"X:=C;X:=MA(X,3)", kRising, {1, 1.5, 2, 3}},
+    FunctionCase{"X:=C;X:=XMA(X,3)", kRising, {1.5, 2, 3, 3.5}},
     FunctionCase{"X:=DMA(C,0.5)", kRising, {1, 1.5, 2.25, 3.125}},
     FunctionCase{"X:=REF(C,1)", kRising, {1, 1, 2, 3}},
+    FunctionCase{"X:=REF(C,5)", kRising, {1, 1, 1, 1}},
+    FunctionCase{"X:=REF(C,0-1)", kRising, {2, 3, 4, 0}},
     FunctionCase{"X:=COUNT(C,3)", {1, 1, 1, 0, 0}, {1, 2, 3, 2, 1}},
     FunctionCase{"X:=HHV(C,2)", {5, 1, 4, 2, 3, 1}, {5, 5, 5, 4, 4, 3}},
     FunctionCase{"X:=HHV(C,0)", {5, 1, 4}, {5, 1, 4}},
