@@ -68,6 +68,14 @@ int KLineGeometry::FitBars(int drawWidth, int leftAxis, int rightAxis, int barCo
     return std::max(visible, 0);
 }
 
+void KLineGeometry::ZoomAround(int barWidth, int anchorBar, int anchorOffset)
+{
+    BarWidth = std::max(barWidth, 1);
+    LeftBar = std::max(0, anchorBar - anchorOffset / BarWidth);
+    m_previousBarWidth = BarWidth;
+    m_previousLeftBar = LeftBar;
+}
+
 void KLineGeometry::Clear()
 {
     LeftBar = 0;

@@ -36,6 +36,9 @@ public:
     // width or bar width keeps the bar at the right edge in place; the view never runs past the
     // newest bar. LeftBar ends within 0 .. barCount - visible.
     int FitBars(int drawWidth, int leftAxis, int rightAxis, int barCount);
+    // A new bar width that keeps `anchorBar` `anchorOffset` pixels right of the plot's left edge
+    // (the bar under the mouse stays under it), instead of keeping the right edge.
+    void ZoomAround(int barWidth, int anchorBar, int anchorOffset);
     // After the panes are drawn: this repaint's LeftBar is the one the next repaint keeps.
     void PanesDrawn() { m_previousLeftBar = LeftBar; }
     // A cleared chart starts over at the current bar width.

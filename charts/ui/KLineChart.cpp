@@ -200,6 +200,17 @@ void KLineChart::ZoomOut()
     Redraw();
 }
 
+void KLineChart::ZoomAt(int x, bool in)
+{
+    const int width = m_geometry.BarWidth;
+    const int zoomed = in ? width * 2 : std::max(width / 2, 1);
+    if (m_showFs || zoomed == width || (in && width * 6 >= m_size.width()))
+        return;
+    const int offset = std::max(0, x - (m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0));
+    m_geometry.ZoomAround(zoomed, m_geometry.LeftBar + offset / width, offset);
+    Redraw();
+}
+
 void KLineChart::SetTechWindows(int panes)
 {
     if (panes < 1 || panes > kMaxPanes || panes == m_techWindows)

@@ -23,6 +23,13 @@ class TIndicators;
 
 inline constexpr double kNoPrevClose = -10000000;
 
+// The region under the mouse.
+enum class TWeiStyle {
+    wsNone, wsFS, wsVol, wsKx,
+    wsGS1, wsGS2, wsGS3, wsGS4, wsGS5, wsGS6, wsGS7, wsGS8, wsGS9, wsGS10,
+    wsFSize, wsKSize, wsInfo, wsFenJia, wsBTab, wsBSize, wsTab,
+};
+
 class KLineChart {
 public:
     KLineChart();
@@ -75,6 +82,8 @@ public:
     // intraday mode; the bar at the right edge stays in place.
     void ZoomIn();
     void ZoomOut();
+    // The mouse wheel: in or out around the bar under x, which stays under it.
+    void ZoomAt(int x, bool in);
     int TechWindows() const { return m_techWindows; }
     void SetTechWindows(int panes);
     double PrevClose() const { return m_dataEngine.RefPrice; }
@@ -111,6 +120,28 @@ public:
     int CursorY = -1;  // -2: the keyboard cursor, CursorX is a bar index
     int CurrentPane = 1;
     const std::array<int, kMaxPanes> &PaneHeights() const { return m_split.PaneHeights; }
+    int IntradayPriceHeight() const { return m_split.IntradayPrice; }
+
+    // ---- the mouse and the keys ----
+    // Which region (x, y) of the control lies in; sets WeiStyle and MouseEngine.
+    TWeiStyle HitTest(int x, int y);
+    TWeiStyle WeiStyle() const { return m_weiStyle; }
+    TGS *MouseEngine() const { return m_mouseEngine; }
+    // A button went down: the pane under it becomes the current one.
+    void MouseDown(int x, int y);
+    // The mouse moved, with a button down or not: the cursor follows; a drag over a pane scrolls
+    // one bar a pixel, a drag over a pane border moves the border.
+    void MouseMove(int x, int y, bool buttonDown);
+    void MouseUp();
+    // The keyboard cursor one bar to the left or right, scrolling the view at its edges.
+    void CursorLeft();
+    void CursorRight();
+    // The cursor on or off (a double click in the price pane).
+    void ToggleCursor();
+    // The control lost the keyboard focus: no cursor, no button down.
+    void FocusLost();
+    // Writes ShownIndicators, one a line, for new charts to start with.
+    bool SaveTemplate(const QString &path) const;
     TGS &Engine(int pane) { return pane == 0 ? m_dataEngine : *m_paneEngines[std::size_t(pane - 1)]; }
     TGS &DataEngine() { return m_dataEngine; }
 
@@ -118,6 +149,11 @@ private:
     void executeVisiblePanes();
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
+    int paneTop(int pane) const;
+    int rightAxisWidth() const { return m_dataEngine.Display.RightAxis ? kKLineAxisWidth : 0; }
+    int leftAxisWidth() const { return ShowLeft ? kKLineAxisWidth : 0; }
+    void selectPane(int pane);
+    void dragBorder(int y);
 
     TGS m_dataEngine;
     std::array<std::unique_ptr<TGS>, kMaxPanes - 1> m_paneEngines;
@@ -131,12 +167,16 @@ private:
     // The gradient behind a pane, kept while its size, colours and style stay.
     QImage m_background;
     std::tuple<quint32, quint32, BackStyle> m_backgroundMade{};
-    TextStamps m_texts;  // the gradient behind a pane, kept while size and colours stay
+    TextStamps m_texts;  // texts the panes draw again and again
     int m_techWindows = 3;
     TQuanStyle m_quanStyle = TQuanStyle::qsNone;
     TWeekStyle m_zhouQi = TWeekStyle::wsDay;
     TKStyple m_kStyle = TKStyple::ksBar;
     bool m_showCursor = false;
     bool m_showFs = false;
+    TWeiStyle m_weiStyle = TWeiStyle::wsNone;
+    TGS *m_mouseEngine = nullptr;
+    QPoint m_down{-1, -1};  // where the button went down; (-1, -1) while none is
+    int m_draggedBorder = 0;
     bool m_updateLock = false;
 };

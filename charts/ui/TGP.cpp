@@ -1,12 +1,40 @@
 #include "charts/ui/TGP.h"
 
+#include "charts/ui/ChartDialogs.h"
+#include "formula/TIndicators.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
+
+namespace {
+
+const QStringList kGroupMenus = {QStringLiteral("趋向类指标"), QStringLiteral("反趋向类指标"),
+                                 QStringLiteral("能量类指标"), QStringLiteral("压力支撑指标"),
+                                 QStringLiteral("其他指标")};
+
+// The menu as the terminal draws its own: a button-face strip left of white items, a blue frame
+// around the highlighted one.
+const char *const kMenuStyle =
+    "QMenu { background: white; border: 1px solid #a0a0a0; }"
+    "QMenu::item { padding: 4px 24px 4px 26px; color: black; border: 1px solid transparent; }"
+    "QMenu::item:selected { background: rgb(198,211,239); border: 1px solid rgb(49,105,198); }"
+    "QMenu::separator { height: 1px; background: #f0f0f0; margin: 2px 0 2px 20px; }"
+    "QMenu::indicator { width: 12px; height: 12px; left: 4px; }";
+
+QString captionOf(const TIndicator &indicator)
+{
+    return indicator.SName + u' ' + indicator.STitle;
+}
+
+}  // namespace
 
 TGP::TGP(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers every pixel
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     setMinimumSize(60, 60);
 }
 
@@ -40,7 +68,169 @@ void TGP::focusInEvent(QFocusEvent *)
     Redraw();
 }
 
-void TGP::focusOutEvent(QFocusEvent *)
+void TGP::focusOutEvent(QFocusEvent *event)
 {
-    Redraw();
+    if (event->reason() != Qt::PopupFocusReason)  // the context menu keeps the cursor
+        FocusLost();
+}
+
+void TGP::mousePressEvent(QMouseEvent *event)
+{
+    if (!hasFocus() && isVisible())
+        setFocus(Qt::MouseFocusReason);
+    const QPoint at = event->position().toPoint();
+    MouseDown(at.x(), at.y());
+}
+
+void TGP::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!hasFocus())
+        return;
+    const QPoint at = event->position().toPoint();
+    MouseMove(at.x(), at.y(), event->buttons() != Qt::NoButton);
+    updateCursorShape();
+}
+
+void TGP::mouseReleaseEvent(QMouseEvent *)
+{
+    MouseUp();
+}
+
+void TGP::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const TWeiStyle region = HitTest(at.x(), at.y());
+    if (region == TWeiStyle::wsGS1 || region == TWeiStyle::wsFS)
+        ToggleCursor();
+}
+
+void TGP::wheelEvent(QWheelEvent *event)
+{
+    const int steps = event->angleDelta().y();
+    if (steps != 0)
+        ZoomAt(int(event->position().x()), steps > 0);
+    event->accept();
+}
+
+void TGP::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((event->modifiers() & Qt::ControlModifier) && key >= Qt::Key_0 && key <= Qt::Key_9) {
+        SetTechWindows(key == Qt::Key_0 ? 10 : key - Qt::Key_0);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_F5:
+        SetShowFs(!ShowFs());
+        return;
+    case Qt::Key_Up:
+        ZoomIn();
+        return;
+    case Qt::Key_Down:
+        ZoomOut();
+        return;
+    case Qt::Key_Left:
+        CursorLeft();
+        return;
+    case Qt::Key_Right:
+        CursorRight();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TGP::updateCursorShape()
+{
+    const bool border = WeiStyle() == TWeiStyle::wsKSize || WeiStyle() == TWeiStyle::wsFSize;
+    setCursor(border ? Qt::SplitVCursor : Qt::ArrowCursor);
+}
+
+void TGP::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!ShowMenu)
+        return;
+    HitTest(event->pos().x(), event->pos().y());
+    QMenu &shown = menu();
+    const bool overPane = MouseEngine() != nullptr;
+    for (QAction *item : shown.actions()) {
+        if (item->property("needsPane").toBool())
+            item->setEnabled(overPane);
+        if (item->objectName() == u"candles")
+            item->setChecked(KStyle() == TKStyple::ksBar);
+        if (item->objectName() == u"bars")
+            item->setChecked(KStyle() == TKStyple::ksAmericia);
+    }
+    shown.exec(event->globalPos());
+}
+
+QMenu &TGP::menu()
+{
+    if (m_menu)
+        return *m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
+    const auto item = [this](const QString &caption, bool needsPane, auto command) {
+        QAction *action = m_menu->addAction(caption, this, command);
+        action->setProperty("needsPane", needsPane);
+        return action;
+    };
+    item(QStringLiteral("删除指标"), true, [this] { DeleteIndicators(); });
+    item(QStringLiteral("删除画线"), true, [this] { DeleteDrawings(); });
+    m_menu->addSeparator();
+    item(QStringLiteral("放大"), false, [this] { ZoomIn(); })->setShortcut(Qt::Key_Up);
+    item(QStringLiteral("缩小"), false, [this] { ZoomOut(); })->setShortcut(Qt::Key_Down);
+    m_menu->addSeparator();
+    QAction *candles = item(QStringLiteral("蜡烛图"), false, [this] { SetKStyle(TKStyple::ksBar); });
+    QAction *bars = item(QStringLiteral("美国线"), false, [this] { SetKStyle(TKStyple::ksAmericia); });
+    candles->setObjectName(QStringLiteral("candles"));
+    bars->setObjectName(QStringLiteral("bars"));
+    candles->setCheckable(true);
+    bars->setCheckable(true);
+    m_menu->addSeparator();
+    addIndicatorItems(*m_menu);
+    m_menu->addSeparator();
+    item(QStringLiteral("保存模板"), true, [this] { SaveTemplate(TemplatePath); });
+    return *m_menu;
+}
+
+// "常用指标" with the usual indicators, then one submenu per catalogue group; an indicator of
+// another group goes where the one before it went.
+void TGP::addIndicatorItems(QMenu &menu)
+{
+    const TIndicators *catalogue = Catalogue();
+    QMenu *usual = menu.addMenu(QStringLiteral("常用指标"));
+    QList<QMenu *> groups;
+    for (const QString &group : kGroupMenus)
+        groups << menu.addMenu(group);
+    if (!catalogue)
+        return;
+    const auto add = [this](QMenu &into, const TIndicator &indicator) {
+        QAction *action = into.addAction(captionOf(indicator), this, [this, name = indicator.SName] {
+            if (MouseEngine())
+                AddIndicator(name, true);
+        });
+        action->setProperty("needsPane", true);
+    };
+    for (const QString &name : TabIndicators.mid(1))
+        if (const TIndicator *indicator = catalogue->FindByName(name))
+            add(*usual, *indicator);
+    QMenu *previous = groups.last();
+    for (int i = 0; i < catalogue->Count(); ++i) {
+        const TIndicator &indicator = catalogue->ItemAt(i);
+        const qsizetype group = kGroupMenus.indexOf(indicator.GroupName.trimmed());
+        if (group >= 0)
+            previous = groups[group];
+        add(*previous, indicator);
+    }
+}
+
+bool TGP::DeleteIndicators()
+{
+    const QStringList kept = TfrmChartObjs::Choose(this, ShownIndicators, Catalogue());
+    if (kept == ShownIndicators)
+        return false;
+    ShownIndicators = kept;
+    RebuildPanes();
+    return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
-// The K-line chart control: the chart's picture in a window. Every change repaints the whole
-// chart into its one picture, which the window shows in one copy; the chart itself (bars, panes,
-// properties) is KLineChart. GUI thread only.
+// The K-line chart control: the chart's picture in a window, and the chart under the mouse, the
+// keys and the context menu. Every change repaints the whole chart into its one picture, which
+// the window shows in one copy; the chart itself (bars, panes, properties) is KLineChart. GUI
+// thread only.
 
 #include "charts/ui/KLineChart.h"
 
 #include <QWidget>
+
+class QMenu;
 
 class TGP : public QWidget, public KLineChart {
     Q_OBJECT
@@ -15,6 +18,11 @@ public:
 
     // Repaints now unless updates are locked or the control is not showing.
     void Redraw() override;
+    bool ShowMenu = true;
+    QString TemplatePath;  // "chartind.dat" of the installation: where "保存模板" writes
+
+    // The indicators the user keeps, from the object list; true when one was removed.
+    bool DeleteIndicators();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -22,4 +30,18 @@ protected:
     void showEvent(QShowEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QMenu &menu();
+    void addIndicatorItems(QMenu &menu);
+    void updateCursorShape();
+
+    QMenu *m_menu = nullptr;  // made at its first showing, from the catalogue
 };

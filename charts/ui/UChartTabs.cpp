@@ -73,6 +73,7 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     frame.Data().HistoryPort = HistoryPort;
     frame.RequestValue = RequestValue;
     frame.SetIndicators(&Indicators);
+    frame.Chart().TemplatePath = QDir(m_installDir).filePath(QStringLiteral("chartind.dat"));
     const QStringList names = templateIndicators();
     for (const QString &name : names.isEmpty() ? QStringList{QStringLiteral("MA")} : names)
         frame.AddIndicator(name);

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,120 @@ TEST(KLineColumnsTest, BarsBecomeDateTimeAndPriceColumns)
     EXPECT_EQ(columns.Values[3][0], 4);
     EXPECT_EQ(columns.Values[4][0], 0.5);
     EXPECT_EQ(columns.Values[5][0], 3);
+}
+
+class ChartMouseAndKeys : public KLineChartTest {
+protected:
+    void SetUp() override
+    {
+        KLineChartTest::SetUp();
+        chart.Resize(QSize(800, 400));
+        chart.SetScale(6);
+        LoadBars(chart, GeneratedBars::Make(500));
+        chart.Render(true);
+    }
+};
+
+TEST_F(ChartMouseAndKeys, RegionsUnderTheMouse)
+{
+    // Panes of 200, 100 and 100 pixels; the right axis is 55 wide, the left allowance 55.
+    struct Case {
+        QPoint at;
+        TWeiStyle region;
+        int pane;  // -1: no engine
+    };
+    const Case cases[] = {
+        {{100, 100}, TWeiStyle::wsGS1, 0},
+        {{100, 250}, TWeiStyle::wsGS2, 1},
+        {{100, 330}, TWeiStyle::wsGS3, 2},
+        {{100, 200}, TWeiStyle::wsKSize, -1},
+        {{100, 390}, TWeiStyle::wsTab, -1},
+        {{780, 100}, TWeiStyle::wsNone, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(chart.HitTest(c.at.x(), c.at.y()), c.region) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(chart.MouseEngine(), c.pane < 0 ? nullptr : &chart.Engine(c.pane)) << c.at.x() << "," << c.at.y();
+    }
+}
+
+TEST_F(ChartMouseAndKeys, DraggingScrollsABarAPixelUpToTheNewestBar)
+{
+    chart.SetLeftBar(300);
+    chart.MouseDown(400, 100);
+    chart.MouseMove(370, 100, true);
+    EXPECT_EQ(chart.LeftBar(), 330) << "30 pixels left: 30 bars towards the newest";
+    chart.MouseMove(0, 100, true);
+    EXPECT_EQ(chart.LeftBar(), 500 - 115) << "no further than the newest bar at the right edge";
+    chart.MouseUp();
+    chart.MouseMove(600, 100, false);
+    EXPECT_EQ(chart.LeftBar(), 500 - 115) << "without a button the view stays";
+}
+
+TEST_F(ChartMouseAndKeys, ABorderDragLeavesBothPanesTallerThanTwentyPixels)
+{
+    chart.MouseDown(100, 200);
+    ASSERT_EQ(chart.WeiStyle(), TWeiStyle::wsKSize);
+    chart.MouseMove(100, 250, true);
+    EXPECT_EQ(chart.PaneHeights()[0], 250);
+    EXPECT_EQ(chart.PaneHeights()[1], 50);
+    chart.MouseMove(100, 285, true);
+    EXPECT_EQ(chart.PaneHeights()[1], 50) << "it would leave 15 pixels";
+    chart.MouseMove(100, 150, true);
+    EXPECT_EQ(chart.PaneHeights()[0], 150);
+    EXPECT_EQ(chart.PaneHeights()[1], 150);
+    EXPECT_EQ(chart.PaneHeights()[2], 100);
+}
+
+TEST_F(ChartMouseAndKeys, TheKeyboardCursorStartsLeftOfTheNewestBarAndScrolls)
+{
+    chart.SetLeftBar(400);
+    chart.CursorLeft();
+    EXPECT_TRUE(chart.ShowCursor());
+    EXPECT_EQ(chart.CursorY, -2);
+    EXPECT_EQ(chart.CursorX, 498);
+    EXPECT_EQ(chart.DataEngine().Painted.CursorBar, 498);
+    chart.CursorLeft();
+    EXPECT_EQ(chart.CursorX, 497);
+    chart.SetLeftBar(300);  // the cursor comes into view on the last visible bar
+    for (int press = 0; press < 200 && chart.CursorX > 300; ++press)
+        chart.CursorLeft();
+    ASSERT_EQ(chart.CursorX, 300);
+    EXPECT_EQ(chart.LeftBar(), 300);
+    chart.CursorLeft();
+    EXPECT_EQ(chart.CursorX, 299);
+    EXPECT_EQ(chart.LeftBar(), 299) << "passing the first visible bar scrolls";
+    chart.CursorRight();
+    EXPECT_EQ(chart.CursorX, 300);
+}
+
+TEST_F(ChartMouseAndKeys, ZoomStopsAtItsLimitsAndTheWheelKeepsTheBarUnderTheMouse)
+{
+    chart.Resize(QSize(560, 400));
+    chart.SetScale(48);
+    chart.ZoomIn();
+    EXPECT_EQ(chart.Scale(), 96);
+    chart.ZoomIn();
+    EXPECT_EQ(chart.Scale(), 96) << "96 × 6 ≥ 560";
+    chart.Resize(QSize(800, 400));
+    chart.SetScale(6);
+    chart.SetLeftBar(300);
+    const int underMouse = 300 + 240 / 6;
+    chart.ZoomAt(240, true);
+    EXPECT_EQ(chart.Scale(), 12);
+    EXPECT_EQ(chart.LeftBar() + 240 / 12, underMouse);
+    chart.ZoomAt(240, false);
+    EXPECT_EQ(chart.LeftBar() + 240 / 6, underMouse);
+}
+
+TEST_F(ChartMouseAndKeys, TheTemplateHoldsTheShownIndicatorsOneALine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chartind.dat"));
+    chart.ShownIndicators = QStringList{QStringLiteral("MA"), QStringLiteral("macd")};
+    ASSERT_TRUE(chart.SaveTemplate(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("MA\r\nMACD\r\n"));
 }
 
 }  // namespace

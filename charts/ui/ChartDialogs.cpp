@@ -1,0 +1,108 @@
+#include "charts/ui/ChartDialogs.h"
+
+#include "formula/TIndicators.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfrmChartObjs::TfrmChartObjs(QWidget *parent, const QStringList &names, const TIndicators *catalogue)
+    : QDialog(parent)
+    , m_list(new QTreeWidget(this))
+{
+    setObjectName(QStringLiteral("frmChartObjs"));
+    setWindowTitle(QStringLiteral("对象列表"));
+    m_list->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("标题"), QStringLiteral("类别")});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->header()->resizeSection(0, 80);
+    m_list->header()->resizeSection(1, 160);
+    m_list->header()->resizeSection(2, 80);
+    for (const QString &name : names) {
+        const TIndicator *indicator = catalogue ? catalogue->FindByName(name) : nullptr;
+        // A name the catalogue lacks shows as such, so the user can still remove it.
+        const QString title = indicator ? indicator->STitle : QStringLiteral("(目录中没有)");
+        auto *row = new QTreeWidgetItem(m_list, {name, title, QStringLiteral("指标")});
+        row->setCheckState(0, Qt::Checked);
+    }
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addWidget(new QLabel(QStringLiteral("勾选表示保留指标, 非勾选表示删除图表指标."), this));
+    layout->addWidget(buttons);
+    resize(360, 280);
+}
+
+QStringList TfrmChartObjs::Kept() const
+{
+    QStringList kept;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        if (m_list->topLevelItem(i)->checkState(0) == Qt::Checked)
+            kept << m_list->topLevelItem(i)->text(0);
+    return kept;
+}
+
+QStringList TfrmChartObjs::Choose(QWidget *parent, const QStringList &names, const TIndicators *catalogue)
+{
+    TfrmChartObjs dialog(parent, names, catalogue);
+    return dialog.exec() == QDialog::Accepted ? dialog.Kept() : names;
+}
+
+TAddStr::TAddStr(QWidget *parent)
+    : QDialog(parent)
+    , Memo1(new QPlainTextEdit(this))
+    , Edit1(new QSpinBox(this))
+    , m_swatch(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("AddStr"));
+    setWindowTitle(QStringLiteral("添加文字"));
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setRange(4, 72);
+    Edit1->setValue(8);
+    m_swatch->setObjectName(QStringLiteral("FColor"));
+    m_swatch->setFixedSize(40, 20);
+    m_swatch->setStyleSheet(QStringLiteral("background: %1").arg(m_colour.name()));
+    connect(m_swatch, &QPushButton::clicked, this, &TAddStr::chooseColour);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setDefault(false);  // Enter is a new line of the text
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("颜色"), m_swatch);
+    form->addRow(QStringLiteral("大小"), Edit1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1);
+    layout->addLayout(form);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+QString TAddStr::Text() const
+{
+    return Memo1->toPlainText();
+}
+
+int TAddStr::FontSize() const
+{
+    return Edit1->value();
+}
+
+void TAddStr::chooseColour()
+{
+    const QColor chosen = QColorDialog::getColor(m_colour, this);
+    if (!chosen.isValid())
+        return;
+    m_colour = chosen;
+    m_swatch->setStyleSheet(QStringLiteral("background: %1").arg(m_colour.name()));
+}
