@@ -1,0 +1,163 @@
+// The chart tabs against the sandbox's chart-history service: one tab per product and period,
+// the last tab staying, period switches, the indicators of a new chart, the tab limit, history
+// loaded into the chart and live ticks folded into it from the feed's thread.
+
+#include "charts/ui/UChartTabs.h"
+#include "tests/charts/FramedPeer.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChartTabs : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), install.filePath(QStringLiteral("Chart.ind"))));
+    }
+
+    // The manager, made once the installation's files are in place.
+    TQVChartXMng &Tabs()
+    {
+        if (!tabs) {
+            tabs = std::make_unique<TQVChartXMng>(install.path());
+            tabs->HistoryHost = QStringLiteral("127.0.0.1");
+            tabs->HistoryPort = sandbox.chartHistoryPort();
+            tabs->resize(900, 600);
+            tabs->show();
+        }
+        return *tabs;
+    }
+    void OpenGold(int period) { Tabs().OpenChart(QStringLiteral("黄金"), QStringLiteral("1"), QStringLiteral("XAUUSD"), 2, period); }
+    bool WaitLoaded(TfrmStockChart &frame) { return WaitUntil([&] { return frame.Loaded(); }); }
+
+    RunningSandbox sandbox;
+    QTemporaryDir install;
+    std::unique_ptr<TQVChartXMng> tabs;
+};
+
+TEST_F(ChartTabs, OneTabPerProductAndPeriod)
+{
+    OpenGold(5);
+    OpenGold(5);
+    EXPECT_EQ(Tabs().count(), 1) << "the same product and period shows its tab";
+    Tabs().OpenChart(QStringLiteral("黄金"), QStringLiteral("1"), QStringLiteral("XAUUSD"), 2, 60);
+    ASSERT_EQ(Tabs().count(), 2);
+    EXPECT_EQ(Tabs().tabText(1), QStringLiteral("黄金,H1"));
+    EXPECT_EQ(Tabs().currentIndex(), 1);
+    OpenGold(5);
+    EXPECT_EQ(Tabs().currentIndex(), 0);
+}
+
+TEST_F(ChartTabs, TheLastTabStays)
+{
+    OpenGold(5);
+    emit Tabs().tabCloseRequested(0);
+    EXPECT_EQ(Tabs().count(), 1);
+    OpenGold(15);
+    emit Tabs().tabCloseRequested(0);
+    ASSERT_EQ(Tabs().count(), 1);
+    EXPECT_EQ(Tabs().tabText(0), QStringLiteral("黄金,M15"));
+}
+
+TEST_F(ChartTabs, HistoryFillsTheChartAndAPeriodSwitchAsksAgain)
+{
+    OpenGold(5);
+    TfrmStockChart &frame = *Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(frame));
+    const int bars = frame.Chart().BarCount();
+    EXPECT_GT(bars, 100);
+    EXPECT_LE(bars, TfrmStockChart::kMostLoadedBars);
+    EXPECT_EQ(frame.Chart().ZhouQi(), TWeekStyle::wsMin5);
+    EXPECT_EQ(frame.Chart().ShownIndicators, QStringList{QStringLiteral("MA")}) << "without a template: MA";
+    EXPECT_TRUE(frame.Chart().Engine(0).Outputs().join(u' ').contains(QStringLiteral("syline=ma1")));
+
+    Tabs().SetPeriod(5);
+    EXPECT_TRUE(frame.Loaded()) << "the same period asks for nothing";
+    Tabs().SetPeriod(60);
+    EXPECT_EQ(Tabs().tabText(0), QStringLiteral("黄金,H1"));
+    EXPECT_FALSE(frame.Loaded());
+    ASSERT_TRUE(WaitLoaded(frame));
+    EXPECT_EQ(frame.Chart().ZhouQi(), TWeekStyle::wsH1);
+}
+
+TEST_F(ChartTabs, ANewChartTakesTheTemplatesIndicators)
+{
+    QFile saved(install.filePath(QStringLiteral("chartind.dat")));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("MA\r\nMACD\r\nkdj\r\n");
+    saved.close();
+    OpenGold(15);
+    TfrmStockChart &frame = *Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(frame));
+    EXPECT_EQ(frame.Chart().ShownIndicators,
+              (QStringList{QStringLiteral("MA"), QStringLiteral("MACD"), QStringLiteral("KDJ")}));
+    EXPECT_EQ(frame.Chart().TechWindows(), 3);
+}
+
+TEST_F(ChartTabs, TenTabsAtMostAndTheUserIsTold)
+{
+    int refused = 0;
+    QObject::connect(&Tabs(), &TQVChartXMng::TabLimitReached, [&refused] { ++refused; });
+    for (int product = 1; product <= 10; ++product)
+        Tabs().OpenChart(QStringLiteral("P%1").arg(product), QString::number(product), QStringLiteral("NOSUCH"), 2, 5);
+    EXPECT_EQ(Tabs().count(), 10);
+    EXPECT_EQ(refused, 0);
+    Tabs().OpenChart(QStringLiteral("P11"), QStringLiteral("11"), QStringLiteral("NOSUCH"), 2, 5);
+    EXPECT_EQ(Tabs().count(), 10);
+    EXPECT_EQ(refused, 1);
+    Tabs().OpenChart(QStringLiteral("P3"), QStringLiteral("3"), QStringLiteral("NOSUCH"), 2, 5);
+    EXPECT_EQ(Tabs().currentIndex(), 2) << "an open product still shows with ten tabs open";
+}
+
+TEST_F(ChartTabs, WithoutAHistoryServiceTheChartStaysEmpty)
+{
+    Tabs().HistoryPort = ClosedPort();
+    OpenGold(5);
+    TfrmStockChart &frame = *Tabs().ActiveChart();
+    EXPECT_FALSE(frame.Loaded());
+    EXPECT_EQ(frame.Chart().BarCount(), 0);
+}
+
+TickRecord TickOf(const char *symbol, double price, quint32 time)
+{
+    TickRecord tick{};
+    std::strncpy(tick.symbol, symbol, sizeof tick.symbol - 1);
+    tick.price = price;
+    tick.time = time;
+    return tick;
+}
+
+TEST_F(ChartTabs, TicksFromTheFeedsThreadMoveTheLastBar)
+{
+    OpenGold(5);
+    TfrmStockChart &frame = *Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(frame));
+    const int bars = frame.Chart().BarCount();
+    const TChartData last = *frame.Data().LastBar();
+    std::thread feed([&] {
+        Tabs().DispatchTick(TickOf("XAUUSD", last.Close + 50, last.Time + 10));
+        Tabs().DispatchTick(TickOf("EURUSD", 1.1, last.Time + 10));
+    });
+    feed.join();
+    const Tbian *close = frame.Chart().DataEngine().FindStored(QStringLiteral("close"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return close->Values[std::size_t(bars - 1)] == last.Close + 50; }));
+    EXPECT_EQ(frame.Chart().BarCount(), bars);
+    Tabs().DispatchTick(TickOf("XAUUSD", last.Close + 51, last.Time + 5 * 60 + 1));
+    ASSERT_TRUE(WaitUntil([&] { return frame.Chart().BarCount() == bars + 1; })) << "a new period opens a bar";
+    const int visible = (frame.Chart().width() - 55 - 50) / 6;
+    EXPECT_EQ(frame.Chart().LeftBar() + visible, frame.Chart().BarCount()) << "the view follows the new bar";
+}
+
+}  // namespace
