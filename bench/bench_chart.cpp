@@ -1,14 +1,23 @@
 // The K-line chart's repaint: a full-screen chart with the moving averages over the candles and
 // the MACD and KDJ panes, as the stock chart frame shows it; a tick (the last close replaced, the
-// panes' formulas run, the chart repainted); and the cost of loaded bars that do not show.
+// panes' formulas run, the chart repainted); the cost of loaded bars that do not show; and a
+// tick line from the feed's data-in handler to the repainted chart of three open tabs.
 
 #include "charts/ui/KLineChart.h"
+#include "charts/ui/UChartTabs.h"
+#include "dataset/ClientDataSet.h"
 #include "formula/FormulaMessages.h"
 #include "formula/TIndicators.h"
+#include "marketdata/TickDataIn.h"
+#include "marketdata/TickStore.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/GeneratedBars.h"
 #include "tests/support/TestPaths.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -89,12 +98,55 @@ void BM_Tick(benchmark::State &state)
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
 
+// Three tabs of gold (1, 5 and 15 minutes) with MA, MACD and KDJ, full screen, the history from
+// the sandbox; every tick line reaches all three, and the shown one repaints.
+void BM_TickLineToChart(benchmark::State &state)
+{
+    RunningSandbox sandbox;
+    QTemporaryDir install;
+    QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), install.filePath(QStringLiteral("Chart.ind")));
+    QFile layout(install.filePath(QStringLiteral("chartind.dat")));
+    if (!layout.open(QIODevice::WriteOnly) || layout.write("MA\r\nMACD\r\nKDJ\r\n") < 0)
+        return state.SkipWithError("cannot write the template");
+    layout.close();
+    TQVChartXMng tabs(install.path());
+    tabs.HistoryHost = QStringLiteral("127.0.0.1");
+    tabs.HistoryPort = sandbox.chartHistoryPort();
+    tabs.resize(1920, 1080);
+    tabs.show();
+    for (const int period : {15, 5, 1})
+        tabs.OpenChart(QStringLiteral("黄金"), QStringLiteral("1"), QStringLiteral("XAUUSD"), 2, period);
+    for (int i = 0; i < tabs.count(); ++i)
+        if (!WaitUntil([&] { return tabs.Sheet(i)->Frame().Loaded(); }))
+            return state.SkipWithError("no history");
+    ClientDataSet products;
+    products.CreateDataSet({{"symbol", FieldType::Integer, 0, {}, {}}, {"sname", FieldType::String, 30, {}, {}},
+                            {"dsymbol", FieldType::String, 10, {}, {}}, {"digit", FieldType::Integer, 0, {}, {}},
+                            {"tick", FieldType::String, 20, {}, {}}});
+    products.AppendRecord({1, QStringLiteral("黄金"), QStringLiteral("XAUUSD"), 2, QStringLiteral("1850.00")});
+    TickStore store;
+    store.CreateTempTickTSL(products);
+    TickDataIn dataIn(store, &tabs);
+    const TChartData last = *tabs.ActiveChart()->Data().LastBar();
+    int cents = int(last.Close * 100);
+    const QByteArray time = QByteArray::number(last.Time + 1);
+    QByteArray quote;
+    for (auto _ : state) {
+        quote = QByteArray::number(++cents / 100.0, 'f', 2);
+        dataIn.Handle("XAUUSD " + time + ' ' + quote + ' ' + quote + "\r\n");
+        QCoreApplication::processEvents();  // the posted tick: bars folded, formulas run, repaint
+    }
+    if (tabs.ActiveChart()->Data().LastBar()->Close != quote.toDouble())
+        state.SkipWithError("the chart did not follow the ticks");
+}
+BENCHMARK(BM_TickLineToChart)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
