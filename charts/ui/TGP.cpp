@@ -22,9 +22,10 @@ const char *const kMenuStyle =
     "QMenu::separator { height: 1px; background: #f0f0f0; margin: 2px 0 2px 20px; }"
     "QMenu::indicator { width: 12px; height: 12px; left: 4px; }";
 
+// An "&" (as in W&R) is shown, not taken for a keyboard mnemonic.
 QString captionOf(const TIndicator &indicator)
 {
-    return indicator.SName + u' ' + indicator.STitle;
+    return QString(indicator.SName + u' ' + indicator.STitle).replace(u'&', QStringLiteral("&&"));
 }
 
 }  // namespace
