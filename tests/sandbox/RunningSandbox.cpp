@@ -1,6 +1,7 @@
 #include "tests/sandbox/RunningSandbox.h"
 
 #include <QMetaObject>
+#include <QTcpServer>
 
 #include <exception>
 
@@ -14,7 +15,10 @@ RunningSandbox::RunningSandbox(const QString &databasePath, const QDateTime &clo
     QMetaObject::invokeMethod(&context, [&] {
         context.moveToThread(nullptr);
         try {
-            start(clock, ports);
+            if (ports.historyBesideTicker)
+                startBesideTicker(clock, ports);
+            else
+                start(clock, ports);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -47,6 +51,26 @@ void RunningSandbox::start(const QDateTime &clock, const SandboxPorts &ports)
     m_ports[3] = m_server->eventPort();
     m_ports[4] = m_server->tickerPort();
     m_ports[5] = m_server->chartHistoryPort();
+}
+
+// A free port for the ticker whose next port is free too; another program may take either
+// meanwhile, so a few pairs are tried.
+void RunningSandbox::startBesideTicker(const QDateTime &clock, SandboxPorts ports)
+{
+    constexpr int kAttempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        ports.ticker = probe.serverPort();
+        ports.history = quint16(ports.ticker + 1);
+        probe.close();
+        try {
+            return start(clock, ports);
+        } catch (...) {
+            if (attempt == kAttempts)
+                throw;
+        }
+    }
 }
 
 RunningSandbox::~RunningSandbox()

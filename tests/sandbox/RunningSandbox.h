@@ -20,6 +20,9 @@ struct SandboxPorts {
     quint16 events = 0;
     quint16 ticker = 0;
     quint16 history = 0;
+    // The history service on the port after the ticker's, where terminals look for it; both
+    // free ones, the pair found by trying.
+    bool historyBesideTicker = false;
 };
 
 class RunningSandbox {
@@ -43,6 +46,7 @@ public:
 
 private:
     void start(const QDateTime &clock, const SandboxPorts &ports);
+    void startBesideTicker(const QDateTime &clock, SandboxPorts ports);
 
     QTemporaryDir m_folder;
     QString m_databasePath;

@@ -3,6 +3,7 @@
 // shows the user in the caption.
 
 #include "charts/ui/UCanvas.h"
+#include "charts/ui/UChartTabs.h"
 #include "marketdata/UAcceptTick.h"
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxSeed.h"
@@ -51,10 +52,22 @@ protected:
         PointSysInfoAt(sandbox, 0);
         TSysInfoRecord record = SysInfo;
         fixtures::setText(record.windowTitle, QStringLiteral("演示终端"));
+        fixtures::setText(record.tickerHost, QStringLiteral("127.0.0.1"));
+        record.tickerPort = sandbox.tickerPort();
+        fixtures::setText(record.tickerUser, QStringLiteral("demo"));
+        fixtures::setText(record.tickerPassword, QStringLiteral("demo"));
         installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
         QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg")));
+        QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), installation.file(QStringLiteral("Chart.ind")));
         installation.write(QStringLiteral("Custom.ini"), "[dzdialog]\nsetbill=0\n");
         return installation.binDir();
+    }
+    // The chart-history service where the terminal looks for it: after the ticker's port.
+    static SandboxPorts besideTheTicker()
+    {
+        SandboxPorts ports;
+        ports.historyBesideTicker = true;
+        return ports;
     }
     void SetUp() override
     {
@@ -124,7 +137,7 @@ protected:
     }
 
     TempInstallation installation;
-    RunningSandbox sandbox;
+    RunningSandbox sandbox{{}, RunningSandbox::wednesdayMorning(), besideTheTicker()};
     Terminal terminal{prepareInstallation()};
     TDM &dm = terminal.dm;
     TradingDesk &desk = terminal.desk;
@@ -208,6 +221,39 @@ TEST_F(ProgramStart, WithoutOpenOrdersTheGridsShowProductsAndOneEmptyOrderRow)
     EXPECT_EQ(cell(*window->ADVColGBill, 0, 1), QString());
     EXPECT_EQ(desk.OpenOrderCount(), 0);
     EXPECT_EQ(window->ADVColGHisBill->rowCount(), 1);
+}
+
+TEST_F(ProgramStart, TheKLinePageShowsTheFirstProductsLiveChartAndItsPeriods)
+{
+    logInAsRealUser();
+    EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1);
+    const auto loaded = [this] {
+        const TfrmStockChart *chart = window->chartTabs->ActiveChart();
+        return chart && chart->Loaded();
+    };
+    ASSERT_TRUE(WaitUntil(loaded));
+    TfrmStockChart &frame = *window->chartTabs->ActiveChart();
+    EXPECT_EQ(frame.DSymbol(), QStringLiteral("XAUUSD"));
+    EXPECT_EQ(window->chartTabs->tabText(0), QStringLiteral("黄金,M5"));
+    EXPECT_GT(frame.Chart().BarCount(), 100);
+    EXPECT_TRUE(frame.Chart().Engine(0).Outputs().join(u' ').contains(QStringLiteral("syline=ma1")));
+    EXPECT_FALSE(frame.Chart().Picture().isNull()) << "the chart is drawn";
+
+    const Tbian *close = frame.Chart().DataEngine().FindStored(QStringLiteral("close"));
+    ASSERT_NE(close, nullptr);
+    const int bars = frame.Chart().BarCount();
+    const double lastClose = close->Values[std::size_t(bars - 1)];
+    EXPECT_TRUE(WaitUntil([&] { return frame.Chart().BarCount() != bars || close->Values[std::size_t(bars - 1)] != lastClose; },
+                          20000))
+        << "the feed's ticks move the last bar";
+
+    QPushButton *hour = *std::find_if(window->periodButtons.begin(), window->periodButtons.end(),
+                                      [](const QPushButton *button) { return button->text() == u"H1"; });
+    hour->click();
+    EXPECT_EQ(window->chartTabs->tabText(0), QStringLiteral("黄金,H1"));
+    ASSERT_TRUE(WaitUntil(loaded));
+    EXPECT_EQ(frame.Chart().ZhouQi(), TWeekStyle::wsH1);
+    EXPECT_EQ(window->chartTabs->count(), 1);
 }
 
 TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
