@@ -328,6 +328,7 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
     const int rightAxis = m_dataEngine.Display.RightAxis ? kKLineAxisWidth : 0;
     m_geometry.FitBars(m_size.width(), leftAxis, rightAxis, BarCount());
     QPainter painter(&m_picture);
+    painter.setFont(m_texts.Font(TextSize::Normal));  // the drawings' labels
     if (reports)
         reports->assign(std::size_t(m_techWindows), PaneReport{});
     int top = 0;
@@ -349,5 +350,7 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         painter.resetTransform();
         top += height;
     }
+    painter.setClipping(false);
+    drawPreview(painter);
     m_geometry.PanesDrawn();
 }

@@ -132,7 +132,8 @@ public:
     // The mouse moved, with a button down or not: the cursor follows; a drag over a pane scrolls
     // one bar a pixel, a drag over a pane border moves the border.
     void MouseMove(int x, int y, bool buttonDown);
-    void MouseUp();
+    // The button went up: a tool being drawn takes its last point there.
+    void MouseUp(int x, int y);
     // The keyboard cursor one bar to the left or right, scrolling the view at its edges.
     void CursorLeft();
     void CursorRight();
@@ -142,11 +143,26 @@ public:
     void FocusLost();
     // Writes ShownIndicators, one a line, for new charts to start with.
     bool SaveTemplate(const QString &path) const;
+
+    // ---- drawing tools ----
+    // Arms a tool (trend line 2, golden section 10, speed-resistance 19, Gann angles 20, text 24)
+    // in `colour` (the frame colour when 0): the next press in the price pane takes the first
+    // point, the release the second, and the drawing is kept in bars and prices.
+    void StartDrawingTool(qint32 kind, quint32 colour);
+    bool DrawingMode() const { return m_drawing; }
     TGS &Engine(int pane) { return pane == 0 ? m_dataEngine : *m_paneEngines[std::size_t(pane - 1)]; }
     TGS &DataEngine() { return m_dataEngine; }
 
+protected:
+    // The text tool's text, colour and font size, asked as a text drawing is finished; a drawing
+    // is kept either way, with what the dialog left.
+    virtual void AskDrawingText(QString &text, quint32 &colour, int &fontSize);
+
 private:
     void executeVisiblePanes();
+    void finishDrawing();
+    QPoint insidePricePlot(int x, int y) const;
+    void drawPreview(QPainter &painter);
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
     int paneTop(int pane) const;
@@ -178,5 +194,10 @@ private:
     TGS *m_mouseEngine = nullptr;
     QPoint m_down{-1, -1};  // where the button went down; (-1, -1) while none is
     int m_draggedBorder = 0;
+    bool m_drawing = false;
+    qint32 m_toolKind = 0;
+    quint32 m_toolColour = 0;
+    std::array<QPoint, 3> m_points{};  // control pixels of the points taken so far
+    int m_pointCount = 0;
     bool m_updateLock = false;
 };

@@ -4,6 +4,10 @@
 
 #include "charts/ui/KLineChart.h"
 
+#include "charts/ui/ChartDrawings.h"
+#include "formula/ui/PaneColours.h"
+
+#include <QPainter>
 #include <QSaveFile>
 
 namespace {
@@ -11,6 +15,7 @@ namespace {
 constexpr int kBottomStrip = 18;    // the time axis' strip: a press there touches no pane
 constexpr int kSmallestPane = 20;   // a dragged border leaves both panes taller than this
 constexpr int kIntradaySlots = 240;
+constexpr int kDefaultTextSize = 8;
 
 bool inside(int x, int y, int left, int top, int right, int bottom)
 {
@@ -80,6 +85,11 @@ void KLineChart::MouseDown(int x, int y)
     m_down = QPoint(x, y);
     const TWeiStyle region = HitTest(x, y);
     m_draggedBorder = 0;
+    if (m_drawing && region == TWeiStyle::wsGS1 && m_mouseEngine) {
+        if (m_pointCount == 0)
+            m_points[std::size_t(m_pointCount++)] = QPoint(x, y);
+        return;
+    }
     if (region == TWeiStyle::wsKSize) {
         for (int border = 1; border < m_techWindows && !m_draggedBorder; ++border)
             if (std::abs(y - paneTop(border)) <= 1)
@@ -119,6 +129,11 @@ void KLineChart::MouseMove(int x, int y, bool buttonDown)
 {
     CursorX = x;
     CursorY = y;
+    if (m_drawing && m_pointCount > 0) {
+        m_points[std::size_t(m_pointCount)] = insidePricePlot(x, y);  // the rubber band
+        Redraw();
+        return;
+    }
     if (!buttonDown || m_down.x() < 0) {
         HitTest(x, y);
         if (m_showCursor)
@@ -132,9 +147,76 @@ void KLineChart::MouseMove(int x, int y, bool buttonDown)
     Redraw();
 }
 
-void KLineChart::MouseUp()
+void KLineChart::MouseUp(int x, int y)
 {
     m_down = QPoint(-1, -1);
+    if (!m_drawing || !m_mouseEngine)
+        return;
+    // A release without a first point (the press missed the price pane) is the first point.
+    const QPoint release = m_pointCount > 0 ? insidePricePlot(x, y) : QPoint(x, y);
+    m_points[std::size_t(m_pointCount)] = release;
+    ++m_pointCount;
+    finishDrawing();
+}
+
+void KLineChart::StartDrawingTool(qint32 kind, quint32 colour)
+{
+    m_drawing = true;
+    m_toolKind = kind;
+    m_toolColour = colour ? colour : LineColor;
+    m_points = {};
+    m_pointCount = 0;
+}
+
+void KLineChart::AskDrawingText(QString &, quint32 &, int &)
+{
+}
+
+// The drawing goes to the pane under the mouse, its points in that pane's bars and prices as
+// its last paint laid them out; a point never taken stays at the control's corner.
+void KLineChart::finishDrawing()
+{
+    m_drawing = false;
+    XXLine line;
+    line.Kind = m_toolKind;
+    line.Colour = m_toolColour;
+    line.PenWidth = 1;
+    if (m_toolKind == kDrawingText) {
+        int fontSize = kDefaultTextSize;
+        AskDrawingText(line.Text, line.Colour, fontSize);
+        line.FontSize = fontSize;
+    }
+    TGS &engine = *m_mouseEngine;
+    const DrawingView view = DrawingViewOf(engine.Painted);
+    const auto take = [&](int i) { return TakePoint(m_points[i].x(), m_points[i].y() - engine.Display.TopY, view); };
+    const DrawingPoint p1 = take(0), p2 = take(1), p3 = take(2);
+    line.Bar1 = p1.Bar, line.Price1 = p1.Price;
+    line.Bar2 = p2.Bar, line.Price2 = p2.Price;
+    line.Bar3 = p3.Bar, line.Price3 = p3.Price;
+    engine.Drawings.push_back(std::make_shared<StoredDrawing>(line));
+    m_points = {};
+    m_pointCount = 0;
+    Redraw();
+}
+
+// The pointer's place while a drawing is made: kept within the price pane's plot.
+QPoint KLineChart::insidePricePlot(int x, int y) const
+{
+    const QRect plot = m_dataEngine.Painted.PlotRect;
+    if (plot.isEmpty())
+        return QPoint(x, y);
+    return QPoint(std::clamp(x, plot.left(), plot.left() + plot.width()), std::clamp(y, plot.top(), plot.top() + plot.height()));
+}
+
+// While a tool is drawn: its shape from the first point to the pointer, without labels.
+void KLineChart::drawPreview(QPainter &painter)
+{
+    if (!m_drawing || m_pointCount == 0)
+        return;
+    const std::vector<ShapePart> parts =
+        DrawingShape(m_toolKind, m_points[0], m_points[std::size_t(m_pointCount)], DrawingViewOf(m_dataEngine.Painted),
+                     ShapeOf::Preview, painter.fontMetrics().height());
+    StrokeShape(painter, parts, ColourOfBgr(m_toolColour), 1);
 }
 
 // From the cursor bar, or with the cursor off from the newest bar; scrolling left at the view's

@@ -1,5 +1,6 @@
 #include "charts/ui/TGP.h"
 
+#include "charts/DrawingShapes.h"
 #include "charts/ui/ChartDialogs.h"
 #include "formula/TIndicators.h"
 
@@ -23,6 +24,8 @@ const char *const kMenuStyle =
     "QMenu::indicator { width: 12px; height: 12px; left: 4px; }";
 
 // An "&" (as in W&R) is shown, not taken for a keyboard mnemonic.
+constexpr quint32 kToolColour = 0xC0C0C0;
+
 QString captionOf(const TIndicator &indicator)
 {
     return QString(indicator.SName + u' ' + indicator.STitle).replace(u'&', QStringLiteral("&&"));
@@ -92,9 +95,21 @@ void TGP::mouseMoveEvent(QMouseEvent *event)
     updateCursorShape();
 }
 
-void TGP::mouseReleaseEvent(QMouseEvent *)
+void TGP::mouseReleaseEvent(QMouseEvent *event)
 {
-    MouseUp();
+    const QPoint at = event->position().toPoint();
+    MouseUp(at.x(), at.y());
+}
+
+void TGP::AskDrawingText(QString &text, quint32 &colour, int &fontSize)
+{
+    TAddStr dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    text = dialog.Text();
+    const QColor chosen = dialog.Colour();
+    colour = quint32(chosen.red()) | quint32(chosen.green()) << 8 | quint32(chosen.blue()) << 16;
+    fontSize = dialog.FontSize();
 }
 
 void TGP::mouseDoubleClickEvent(QMouseEvent *event)
@@ -188,6 +203,17 @@ QMenu &TGP::menu()
     bars->setObjectName(QStringLiteral("bars"));
     candles->setCheckable(true);
     bars->setCheckable(true);
+    m_menu->addSeparator();
+    QMenu *tools = m_menu->addMenu(QStringLiteral("画线"));
+    const std::pair<const char16_t *, qint32> kTools[] = {
+        {u"趋势线", kTrendLine}, {u"阻速线", kSpeedResistance}, {u"江恩角度线", kGannAngles},
+        {u"黄金分割线", kGoldenSection}, {u"文字", kDrawingText},
+    };
+    for (const auto &[caption, kind] : kTools)
+        tools->addAction(QString::fromUtf16(caption), this, [this, tool = kind] {
+            if (MouseEngine())
+                StartDrawingTool(tool, kToolColour);
+        });
     m_menu->addSeparator();
     addIndicatorItems(*m_menu);
     m_menu->addSeparator();

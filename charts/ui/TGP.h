@@ -25,6 +25,7 @@ public:
     bool DeleteIndicators();
 
 protected:
+    void AskDrawingText(QString &text, quint32 &colour, int &fontSize) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -3,6 +3,8 @@
 // its picture, and chart-render drawing a chart from CSV bars.
 
 #include "charts/KLineBars.h"
+#include "charts/ui/ChartDialogs.h"
+#include "charts/ui/ChartDrawings.h"
 #include "charts/ui/TGP.h"
 #include "formula/TIndicators.h"
 #include "tests/support/GeneratedBars.h"
@@ -13,7 +15,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QApplication>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -277,7 +285,7 @@ TEST_F(ChartMouseAndKeys, DraggingScrollsABarAPixelUpToTheNewestBar)
     EXPECT_EQ(chart.LeftBar(), 330) << "30 pixels left: 30 bars towards the newest";
     chart.MouseMove(0, 100, true);
     EXPECT_EQ(chart.LeftBar(), 500 - 115) << "no further than the newest bar at the right edge";
-    chart.MouseUp();
+    chart.MouseUp(0, 100);
     chart.MouseMove(600, 100, false);
     EXPECT_EQ(chart.LeftBar(), 500 - 115) << "without a button the view stays";
 }
@@ -347,6 +355,86 @@ TEST_F(ChartMouseAndKeys, TheTemplateHoldsTheShownIndicatorsOneALine)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("MA\r\nMACD\r\n"));
+}
+
+TEST_F(ChartMouseAndKeys, ATrendLineStaysOnItsBarsThroughZoomScrollAndNewBars)
+{
+    chart.StartDrawingTool(kTrendLine, 0xC0C0C0);
+    ASSERT_TRUE(chart.DrawingMode());
+    const int first = chart.LeftBar();
+    chart.MouseDown(6 * 20 + 2, 60);
+    chart.MouseMove(6 * 80 + 2, 150, true);
+    const auto greyNear = [&](QPoint at) {
+        bool found = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            found = found || chart.Picture().pixel(at.x(), at.y() + dy) == qRgb(0xC0, 0xC0, 0xC0);
+        return found;
+    };
+    EXPECT_TRUE(greyNear({6 * 80 + 2, 150})) << "the rubber band follows the pointer";
+    chart.MouseUp(6 * 80 + 2, 150);
+    EXPECT_FALSE(chart.DrawingMode());
+    ASSERT_EQ(chart.Engine(0).Drawings.size(), 1u);
+    const XXLine line = static_cast<const StoredDrawing &>(*chart.Engine(0).Drawings.front()).Line();
+    EXPECT_EQ(line.Kind, kTrendLine);
+    EXPECT_EQ(line.Bar1, first + 20);
+    EXPECT_EQ(line.Bar2, first + 80);
+    EXPECT_GT(line.Price1, line.Price2) << "the first point was higher";
+
+    const auto onItsBars = [&](const char *after) {
+        const DrawingView view = DrawingViewOf(chart.Engine(0).Painted);
+        for (const auto &[bar, price] : {std::pair{line.Bar1, line.Price1}, std::pair{line.Bar2, line.Price2}}) {
+            const QPoint at = MapPoint(bar, price, view);
+            if (!view.Left || at.x() < view.Left || at.x() > view.Right)
+                continue;  // scrolled out of view
+            EXPECT_TRUE(greyNear(at)) << after << ": bar " << bar;
+        }
+    };
+    chart.ZoomIn();
+    onItsBars("zoom");
+    chart.SetLeftBar(chart.LeftBar() - 10);
+    onItsBars("scroll");
+    for (const char *name : {"date", "time", "open", "high", "low"})
+        chart.PushBarValue(QString::fromLatin1(name), true, 3000, false);
+    chart.PushBarValue(QStringLiteral("close"), true, 3000, true);
+    onItsBars("a new bar");
+    chart.DeleteDrawings();
+    EXPECT_TRUE(chart.Engine(0).Drawings.empty());
+}
+
+TEST(TGPTest, TheTextToolAsksForItsTextAndKeepsItWithTheDrawing)
+{
+    QWidget window;
+    window.resize(640, 480);
+    TGP control(&window);
+    control.setGeometry(0, 0, 640, 480);
+    LoadBars(control, GeneratedBars::Make(120));
+    window.show();
+    control.StartDrawingTool(kDrawingText, 0xC0C0C0);
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TAddStr *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Memo1->setPlainText(QStringLiteral("支撑位"));
+        dialog->Edit1->setValue(12);
+        dialog->accept();
+    });
+    QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(100, 80));
+    ASSERT_EQ(control.Engine(0).Drawings.size(), 1u);
+    const XXLine line = static_cast<const StoredDrawing &>(*control.Engine(0).Drawings.front()).Line();
+    EXPECT_EQ(line.Kind, kDrawingText);
+    EXPECT_EQ(line.Text, QStringLiteral("支撑位"));
+    EXPECT_EQ(line.FontSize, 12);
+}
+
+TEST(ChartObjectList, UncheckedIndicatorsAreRemovedAndUnknownNamesListed)
+{
+    TIndicators catalogue;
+    catalogue.LoadFromFile(BuiltFile(QStringLiteral("Chart.ind")));
+    TfrmChartObjs dialog(nullptr, {QStringLiteral("MA"), QStringLiteral("NOSUCH"), QStringLiteral("MACD")}, &catalogue);
+    ASSERT_EQ(dialog.List()->topLevelItemCount(), 3);
+    EXPECT_EQ(dialog.List()->topLevelItem(0)->text(1), QStringLiteral("均线"));
+    EXPECT_FALSE(dialog.List()->topLevelItem(1)->text(1).isEmpty()) << "a name the catalogue lacks still shows";
+    dialog.List()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(dialog.Kept(), (QStringList{QStringLiteral("MA"), QStringLiteral("MACD")}));
 }
 
 }  // namespace
