@@ -17,6 +17,7 @@ const std::array<std::pair<int, const char *>, 11> kPeriodCodes = {{
 
 // More pane indicators than the chart has panes for are left out.
 constexpr int kMostTemplateNames = 9;
+const QString kViewsFile = QStringLiteral("charts.json");
 
 }  // namespace
 
@@ -39,8 +40,15 @@ TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClient
     setDocumentMode(true);
     setTabsClosable(true);
     Indicators.LoadFromFile(QDir(installDir).filePath(QStringLiteral("Chart.ind")));
+    m_views.Load(QDir(installDir).filePath(kViewsFile));
     connect(this, &QTabWidget::tabCloseRequested, this, &TQVChartXMng::closeSheet);
     connect(this, &QTabWidget::currentChanged, this, [this] { showCloseButtons(); });
+}
+
+TQVChartXMng::~TQVChartXMng()
+{
+    for (int i = 0; i < count(); ++i)
+        Sheet(i)->Frame().SaveView();
 }
 
 QString TQVChartXMng::Caption(const QString &sname, int period)
@@ -74,6 +82,7 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     frame.RequestValue = RequestValue;
     frame.SetIndicators(&Indicators);
     frame.Chart().TemplatePath = QDir(m_installDir).filePath(QStringLiteral("chartind.dat"));
+    frame.KeepViewsIn(&m_views, QDir(m_installDir).filePath(kViewsFile));
     const QStringList names = templateIndicators();
     for (const QString &name : names.isEmpty() ? QStringList{QStringLiteral("MA")} : names)
         frame.AddIndicator(name);
@@ -111,6 +120,7 @@ void TQVChartXMng::closeSheet(int index)
 {
     if (count() <= 1)
         return;
+    Sheet(index)->Frame().SaveView();
     QWidget *sheet = widget(index);
     removeTab(index);
     delete sheet;

@@ -31,6 +31,8 @@ public:
 
     // `installDir` holds the catalogue "Chart.ind" and the template "chartind.dat".
     explicit TQVChartXMng(const QString &installDir, QWidget *parent = nullptr, TIPClientBase::Timing timing = {});
+    // Every open chart is kept as the user left it.
+    ~TQVChartXMng() override;
 
     QString HistoryHost;
     quint16 HistoryPort = 0;
@@ -59,5 +61,6 @@ private:
     QStringList templateIndicators() const;
 
     QString m_installDir;
+    ChartViews m_views;
     TIPClientBase::Timing m_timing;
 };

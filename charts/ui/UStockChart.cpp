@@ -1,6 +1,7 @@
 #include "charts/ui/UStockChart.h"
 
 #include "charts/KLineBars.h"
+#include "charts/ui/ChartDrawings.h"
 
 #include <QVBoxLayout>
 
@@ -63,8 +64,50 @@ void TfrmStockChart::LoadChart(const QString &sname, const QString &symbol, int 
 
 void TfrmStockChart::ChangePeriod(int minutes)
 {
-    if (minutes != m_period)
-        LoadChart(m_sname, m_symbol, minutes, m_digits, m_dsymbol);
+    if (minutes == m_period)
+        return;
+    SaveView();
+    LoadChart(m_sname, m_symbol, minutes, m_digits, m_dsymbol);
+}
+
+void TfrmStockChart::KeepViewsIn(ChartViews *views, const QString &path)
+{
+    m_views = views;
+    m_viewsPath = path;
+}
+
+void TfrmStockChart::SaveView()
+{
+    if (!m_views || !m_loaded)
+        return;
+    TGP &chart = *m_chart;
+    ChartView view;
+    view.Indicators = chart.ShownIndicators;
+    view.CandleStyle = chart.KStyle() == TKStyple::ksAmericia ? 1 : 0;
+    view.BarWidth = chart.Scale();
+    for (const std::shared_ptr<const PaneDrawing> &drawing : chart.DataEngine().Drawings)
+        if (const auto *stored = dynamic_cast<const StoredDrawing *>(drawing.get()))
+            view.Drawings.push_back(stored->Line());
+    const QString key = ChartViews::KeyOf(m_dsymbol, m_period);
+    if (m_views->Find(key) == view)
+        return;
+    m_views->Put(key, view);
+    m_views->Save(m_viewsPath);
+}
+
+// The chart as the user left it at this product and period, if ever.
+void TfrmStockChart::restoreView()
+{
+    const std::optional<ChartView> view = m_views ? m_views->Find(ChartViews::KeyOf(m_dsymbol, m_period)) : std::nullopt;
+    if (!view)
+        return;
+    TGP &chart = *m_chart;
+    chart.ShownIndicators = view->Indicators;
+    chart.SetKStyle(view->CandleStyle == 1 ? TKStyple::ksAmericia : TKStyple::ksBar);
+    if (view->BarWidth > 1)
+        chart.SetScale(view->BarWidth);
+    for (const XXLine &line : view->Drawings)
+        chart.DataEngine().Drawings.push_back(std::make_shared<StoredDrawing>(line));
 }
 
 void TfrmStockChart::historyLoaded()
@@ -83,6 +126,7 @@ void TfrmStockChart::historyLoaded()
     chart.StkName = m_sname;
     chart.StkLabel = m_symbol;
     m_loaded = true;
+    restoreView();
     chart.RebuildPanes();
     chart.EndUpdate();
     emit ChartLoaded();

@@ -3,6 +3,7 @@
 // and period. It asks the chart-history service for the bars, loads them into the chart when
 // they arrive, and folds every live tick of its product into the chart. GUI thread only.
 
+#include "charts/ChartViews.h"
 #include "charts/UChartData.h"
 #include "charts/ui/TGP.h"
 
@@ -38,6 +39,12 @@ public:
     void AddIndicator(const QString &name) { m_chart->AddIndicator(name, false); }
     void RebuildPanes() { m_chart->RebuildPanes(); }
 
+    // Where the frame keeps what the user made of each chart; the history load restores it.
+    void KeepViewsIn(ChartViews *views, const QString &path);
+    // Puts this chart's indicators, style, bar width and drawings among the kept views and
+    // writes them.
+    void SaveView();
+
 signals:
     // The history arrived and the chart shows it.
     void ChartLoaded();
@@ -45,6 +52,7 @@ signals:
 private:
     void historyLoaded();
     void barChanged(bool isNew, const TChartData &bar);
+    void restoreView();
 
     TGP *m_chart;
     TChartDataContainer m_data;
@@ -54,6 +62,8 @@ private:
     QString m_dsymbol;
     int m_digits = 0;
     int m_period = 0;
+    ChartViews *m_views = nullptr;
+    QString m_viewsPath;
 };
 
 // The period kind a chart of `minutes` shows: 30 minutes for a length without a kind.

@@ -2,6 +2,7 @@
 // the last tab staying, period switches, the indicators of a new chart, the tab limit, history
 // loaded into the chart and live ticks folded into it from the feed's thread.
 
+#include "charts/ui/ChartDrawings.h"
 #include "charts/ui/UChartTabs.h"
 #include "tests/charts/FramedPeer.h"
 #include "tests/sandbox/RunningSandbox.h"
@@ -158,6 +159,40 @@ TEST_F(ChartTabs, TicksFromTheFeedsThreadMoveTheLastBar)
     ASSERT_TRUE(WaitUntil([&] { return frame.Chart().BarCount() == bars + 1; })) << "a new period opens a bar";
     const int visible = (frame.Chart().width() - 55 - 50) / 6;
     EXPECT_EQ(frame.Chart().LeftBar() + visible, frame.Chart().BarCount()) << "the view follows the new bar";
+}
+
+TEST_F(ChartTabs, AChartComesBackAsTheUserLeftIt)
+{
+    OpenGold(5);
+    TfrmStockChart *frame = Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(*frame));
+    frame->Chart().AddIndicator(QStringLiteral("MACD"), true);
+    frame->Chart().SetKStyle(TKStyple::ksAmericia);
+    frame->Chart().SetScale(12);
+    XXLine line;
+    line.Kind = kTrendLine;
+    line.Bar1 = 100;
+    line.Bar2 = 150;
+    line.Price1 = 1850;
+    line.Price2 = 1852;
+    frame->Chart().DataEngine().Drawings.push_back(std::make_shared<StoredDrawing>(line));
+    tabs.reset();  // the terminal closes
+
+    OpenGold(5);
+    frame = Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(*frame));
+    EXPECT_EQ(frame->Chart().ShownIndicators, (QStringList{QStringLiteral("MA"), QStringLiteral("MACD")}));
+    EXPECT_EQ(frame->Chart().TechWindows(), 2);
+    EXPECT_EQ(frame->Chart().KStyle(), TKStyple::ksAmericia);
+    EXPECT_EQ(frame->Chart().Scale(), 12);
+    ASSERT_EQ(frame->Chart().DataEngine().Drawings.size(), 1u);
+    EXPECT_EQ(static_cast<const StoredDrawing &>(*frame->Chart().DataEngine().Drawings.front()).Line().Bar2, 150);
+
+    Tabs().SetPeriod(15);
+    ASSERT_TRUE(WaitLoaded(*frame));
+    EXPECT_TRUE(frame->Chart().DataEngine().Drawings.empty()) << "the drawings belong to their period";
+    EXPECT_EQ(frame->Chart().ShownIndicators, (QStringList{QStringLiteral("MA"), QStringLiteral("MACD")}))
+        << "a period never shown keeps the chart's indicators";
 }
 
 }  // namespace

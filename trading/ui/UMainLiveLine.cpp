@@ -1,6 +1,6 @@
 // The main window's live line: a double click on a product's chart cell (or a live-line period
 // item) draws that product's line once its history is in the tick store, and shows a waiting
-// text until then. On the K-line page the same double click opens the product's chart.
+// text until then. On the K-line page a double click on any of the product's cells opens its chart.
 
 #include "trading/ui/UMain.h"
 
@@ -40,11 +40,9 @@ void TfrmMain::productDoubleClicked(int row, int column)
     ClientDataSet &tradingInfo = desk.DataModule().CDStransInfo;
     if (tradingInfo.Active())
         tradingInfo.SetRecNo(row + 1);
-    if (column != kChartColumn)
-        return;
     if (pgcntrlTicker->currentIndex() == 1)
-        initKX();
-    else
+        initKX();  // any cell of the product: its K-line chart
+    else if (column == kChartColumn)
         openLiveLine(row);
 }
 

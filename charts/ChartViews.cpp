@@ -1,0 +1,109 @@
+#include "charts/ChartViews.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMostDrawings = 1000;  // a damaged or foreign file cannot flood a chart
+
+QJsonObject drawingObject(const XXLine &line)
+{
+    return {{"kind", line.Kind},
+            {"colour", qint64(line.Colour)},
+            {"pen_width", line.PenWidth},
+            {"font_size", line.FontSize},
+            {"text", line.Text},
+            {"bars", QJsonArray{line.Bar1, line.Bar2, line.Bar3}},
+            {"prices", QJsonArray{line.Price1, line.Price2, line.Price3}}};
+}
+
+std::optional<XXLine> drawingOf(const QJsonObject &object)
+{
+    const QJsonArray bars = object.value("bars").toArray();
+    const QJsonArray prices = object.value("prices").toArray();
+    if (!object.value("kind").isDouble() || bars.size() != 3 || prices.size() != 3)
+        return std::nullopt;
+    XXLine line;
+    line.Kind = object.value("kind").toInt();
+    line.Colour = quint32(object.value("colour").toInteger()) & 0xFFFFFF;
+    line.PenWidth = std::clamp(object.value("pen_width").toInt(1), 1, 10);
+    line.FontSize = object.value("font_size").toInt();
+    line.Text = object.value("text").toString();
+    line.Bar1 = bars[0].toInt(), line.Bar2 = bars[1].toInt(), line.Bar3 = bars[2].toInt();
+    line.Price1 = float(prices[0].toDouble()), line.Price2 = float(prices[1].toDouble());
+    line.Price3 = float(prices[2].toDouble());
+    return line;
+}
+
+bool sameDrawing(const XXLine &a, const XXLine &b)
+{
+    return a.Kind == b.Kind && a.Colour == b.Colour && a.PenWidth == b.PenWidth && a.FontSize == b.FontSize
+        && a.Text == b.Text && a.Bar1 == b.Bar1 && a.Bar2 == b.Bar2 && a.Bar3 == b.Bar3 && a.Price1 == b.Price1
+        && a.Price2 == b.Price2 && a.Price3 == b.Price3;
+}
+
+}  // namespace
+
+bool ChartView::operator==(const ChartView &other) const
+{
+    return Indicators == other.Indicators && CandleStyle == other.CandleStyle && BarWidth == other.BarWidth
+        && std::equal(Drawings.begin(), Drawings.end(), other.Drawings.begin(), other.Drawings.end(), sameDrawing);
+}
+
+QString ChartViews::KeyOf(const QString &feedSymbol, int period)
+{
+    return feedSymbol.toUpper() + u',' + QString::number(period);
+}
+
+void ChartViews::Load(const QString &path)
+{
+    m_views.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto entry = all.begin(); entry != all.end(); ++entry) {
+        const QJsonObject object = entry.value().toObject();
+        if (object.isEmpty())
+            continue;
+        ChartView view;
+        for (const QJsonValue &name : object.value("indicators").toArray())
+            view.Indicators << name.toString().toUpper();
+        view.CandleStyle = object.value("candle_style").toInt() == 1 ? 1 : 0;
+        view.BarWidth = std::clamp(object.value("bar_width").toInt(6), 1, 512);
+        for (const QJsonValue &drawing : object.value("drawings").toArray())
+            if (const std::optional<XXLine> line = drawingOf(drawing.toObject()); line && view.Drawings.size() < kMostDrawings)
+                view.Drawings.push_back(*line);
+        m_views.insert(entry.key(), view);
+    }
+}
+
+bool ChartViews::Save(const QString &path) const
+{
+    QJsonObject all;
+    for (auto view = m_views.cbegin(); view != m_views.cend(); ++view) {
+        QJsonArray drawings;
+        for (const XXLine &line : view->Drawings)
+            drawings.append(drawingObject(line));
+        all.insert(view.key(), QJsonObject{{"indicators", QJsonArray::fromStringList(view->Indicators)},
+                                           {"candle_style", view->CandleStyle},
+                                           {"bar_width", view->BarWidth},
+                                           {"drawings", drawings}});
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(all).toJson()) >= 0 && file.commit();
+}
+
+std::optional<ChartView> ChartViews::Find(const QString &key) const
+{
+    const auto found = m_views.constFind(key);
+    if (found == m_views.cend())
+        return std::nullopt;
+    return *found;
+}

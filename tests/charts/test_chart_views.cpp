@@ -1,0 +1,77 @@
+// What the user made of each chart, written and read back: indicators, style, bar width and
+// drawings per product and period, and what a damaged file leaves.
+
+#include "charts/ChartViews.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+XXLine TrendLine()
+{
+    XXLine line;
+    line.Kind = kTrendLine;
+    line.Colour = 0xC0C0C0;
+    line.Bar1 = 120;
+    line.Bar2 = 180;
+    line.Price1 = 1851.25f;
+    line.Price2 = 1849.5f;
+    return line;
+}
+
+TEST(ChartViewsTest, ViewsAreWrittenAndReadBackPerProductAndPeriod)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("charts.json"));
+    ChartView gold;
+    gold.Indicators = {QStringLiteral("MA"), QStringLiteral("MACD")};
+    gold.CandleStyle = 1;
+    gold.BarWidth = 12;
+    gold.Drawings = {TrendLine()};
+    XXLine text = TrendLine();
+    text.Kind = kDrawingText;
+    text.Text = QStringLiteral("支撑位");
+    text.FontSize = 12;
+    gold.Drawings.push_back(text);
+    ChartViews written;
+    written.Put(ChartViews::KeyOf(QStringLiteral("xauusd"), 5), gold);
+    written.Put(ChartViews::KeyOf(QStringLiteral("XAUUSD"), 60), ChartView{});
+    ASSERT_TRUE(written.Save(path));
+
+    ChartViews read;
+    read.Load(path);
+    EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,5")), gold);
+    EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,60")), ChartView{});
+    EXPECT_FALSE(read.Find(QStringLiteral("XAUUSD,15")));
+}
+
+TEST(ChartViewsTest, AMissingOrDamagedFileLeavesWhatItCannotRead)
+{
+    QTemporaryDir dir;
+    ChartViews views;
+    views.Load(dir.filePath(QStringLiteral("none.json")));
+    EXPECT_FALSE(views.Find(QStringLiteral("XAUUSD,5")));
+
+    const QString path = dir.filePath(QStringLiteral("charts.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"XAUUSD,5": {"indicators": ["ma"], "bar_width": 99999, "candle_style": 7,
+                   "drawings": [{"kind": 2, "bars": [1, 2], "prices": [1, 2, 3]},
+                                {"kind": 2, "bars": [1, 2, 3], "prices": [1, 2, 3], "colour": 4294967295}]},
+                   "EURUSD,5": "not a view"})");
+    file.close();
+    views.Load(path);
+    const std::optional<ChartView> gold = views.Find(QStringLiteral("XAUUSD,5"));
+    ASSERT_TRUE(gold);
+    EXPECT_EQ(gold->Indicators, QStringList{QStringLiteral("MA")});
+    EXPECT_EQ(gold->CandleStyle, 0);
+    EXPECT_EQ(gold->BarWidth, 512);
+    ASSERT_EQ(gold->Drawings.size(), 1u) << "a drawing without its three bars is skipped";
+    EXPECT_EQ(gold->Drawings[0].Colour, 0xFFFFFFu);
+    EXPECT_FALSE(views.Find(QStringLiteral("EURUSD,5")));
+}
+
+}  // namespace
