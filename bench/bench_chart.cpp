@@ -1,7 +1,8 @@
 // The K-line chart's repaint: a full-screen chart with the moving averages over the candles and
 // the MACD and KDJ panes, as the stock chart frame shows it; a tick (the last close replaced, the
-// panes' formulas run, the chart repainted); the cost of loaded bars that do not show; and a
-// tick line from the feed's data-in handler to the repainted chart of three open tabs.
+// panes' formulas run, the chart repainted); the cost of loaded bars that do not show; a tick
+// line from the feed's data-in handler to the repainted chart of three open tabs; and the GUI
+// thread's share of a core with ten tabs at the sandbox's tick rate.
 
 #include "charts/ui/KLineChart.h"
 #include "charts/ui/UChartTabs.h"
@@ -17,7 +18,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstring>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +146,64 @@ void BM_TickLineToChart(benchmark::State &state)
         state.SkipWithError("the chart did not follow the ticks");
 }
 BENCHMARK(BM_TickLineToChart)->Unit(benchmark::kMillisecond);
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Ten tabs (five products at two periods) with MA, MACD and KDJ, ticks for every product at the
+// sandbox's rate (four a second each) for ten seconds: the share of a core the GUI thread spends.
+void BM_TenTabsAtTheSandboxRate(benchmark::State &state)
+{
+    const std::pair<const char *, double> kProducts[] = {
+        {"XAUUSD", 1850}, {"XAGUSD", 23.5}, {"EURUSD", 1.085}, {"GBPUSD", 1.27}, {"USOIL", 78}};
+    constexpr int kTicksPerSecond = 4;
+    constexpr int kSeconds = 10;
+    RunningSandbox sandbox;
+    QTemporaryDir install;
+    QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), install.filePath(QStringLiteral("Chart.ind")));
+    QFile layout(install.filePath(QStringLiteral("chartind.dat")));
+    if (!layout.open(QIODevice::WriteOnly) || layout.write("MA\r\nMACD\r\nKDJ\r\n") < 0)
+        return state.SkipWithError("cannot write the template");
+    layout.close();
+    TQVChartXMng tabs(install.path());
+    tabs.HistoryHost = QStringLiteral("127.0.0.1");
+    tabs.HistoryPort = sandbox.chartHistoryPort();
+    tabs.resize(1920, 1080);
+    tabs.show();
+    for (const int period : {5, 1})
+        for (const auto &[symbol, price] : kProducts)
+            tabs.OpenChart(QString::fromLatin1(symbol), QString::fromLatin1(symbol), QString::fromLatin1(symbol), 2, period);
+    for (int i = 0; i < tabs.count(); ++i)
+        if (!WaitUntil([&] { return tabs.Sheet(i)->Frame().Loaded(); }))
+            return state.SkipWithError("no history");
+    const quint32 start = tabs.ActiveChart()->Data().LastBar()->Time + 1;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = threadSeconds();
+        int sent = 0;
+        while (wall.elapsed() < kSeconds * 1000) {
+            // Ticks are due at the feed's rate; the thread waits for events in between.
+            const int due = int(wall.elapsed() * kTicksPerSecond / 1000);
+            for (; sent < due; ++sent)
+                for (const auto &[symbol, price] : kProducts) {
+                    TickRecord tick{};
+                    std::strncpy(tick.symbol, symbol, sizeof tick.symbol - 1);
+                    tick.price = price * (1 + (sent % 20 - 10) / 10000.0);
+                    tick.time = start + quint32(sent / kTicksPerSecond);
+                    tabs.DispatchTick(tick);
+                }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        state.counters["gui_thread_percent_of_a_core"] = 100 * (threadSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
+    }
+}
+BENCHMARK(BM_TenTabsAtTheSandboxRate)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
