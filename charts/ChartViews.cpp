@@ -12,40 +12,44 @@ namespace {
 
 constexpr int kMostDrawings = 1000;  // a damaged or foreign file cannot flood a chart
 
-QJsonObject drawingObject(const XXLine &line)
+QJsonObject drawingObject(const SavedDrawing &drawing)
 {
+    const XXLine &line = drawing.Line;
     return {{"kind", line.Kind},
             {"colour", qint64(line.Colour)},
             {"pen_width", line.PenWidth},
             {"font_size", line.FontSize},
             {"text", line.Text},
-            {"bars", QJsonArray{line.Bar1, line.Bar2, line.Bar3}},
+            {"times", QJsonArray{drawing.Times[0], drawing.Times[1], drawing.Times[2]}},
             {"prices", QJsonArray{line.Price1, line.Price2, line.Price3}}};
 }
 
-std::optional<XXLine> drawingOf(const QJsonObject &object)
+std::optional<SavedDrawing> drawingOf(const QJsonObject &object)
 {
-    const QJsonArray bars = object.value("bars").toArray();
+    const QJsonArray times = object.value("times").toArray();
     const QJsonArray prices = object.value("prices").toArray();
-    if (!object.value("kind").isDouble() || bars.size() != 3 || prices.size() != 3)
+    if (!object.value("kind").isDouble() || times.size() != 3 || prices.size() != 3)
         return std::nullopt;
-    XXLine line;
+    SavedDrawing drawing;
+    XXLine &line = drawing.Line;
     line.Kind = object.value("kind").toInt();
     line.Colour = quint32(object.value("colour").toInteger()) & 0xFFFFFF;
     line.PenWidth = std::clamp(object.value("pen_width").toInt(1), 1, 10);
     line.FontSize = object.value("font_size").toInt();
     line.Text = object.value("text").toString();
-    line.Bar1 = bars[0].toInt(), line.Bar2 = bars[1].toInt(), line.Bar3 = bars[2].toInt();
+    for (int i = 0; i < 3; ++i)
+        drawing.Times[std::size_t(i)] = times[i].toInteger();
     line.Price1 = float(prices[0].toDouble()), line.Price2 = float(prices[1].toDouble());
     line.Price3 = float(prices[2].toDouble());
-    return line;
+    return drawing;
 }
 
-bool sameDrawing(const XXLine &a, const XXLine &b)
+bool sameDrawing(const SavedDrawing &a, const SavedDrawing &b)
 {
-    return a.Kind == b.Kind && a.Colour == b.Colour && a.PenWidth == b.PenWidth && a.FontSize == b.FontSize
-        && a.Text == b.Text && a.Bar1 == b.Bar1 && a.Bar2 == b.Bar2 && a.Bar3 == b.Bar3 && a.Price1 == b.Price1
-        && a.Price2 == b.Price2 && a.Price3 == b.Price3;
+    const XXLine &x = a.Line, &y = b.Line;
+    return a.Times == b.Times && x.Kind == y.Kind && x.Colour == y.Colour && x.PenWidth == y.PenWidth
+        && x.FontSize == y.FontSize && x.Text == y.Text && x.Price1 == y.Price1 && x.Price2 == y.Price2
+        && x.Price3 == y.Price3;
 }
 
 }  // namespace
@@ -78,8 +82,9 @@ void ChartViews::Load(const QString &path)
         view.CandleStyle = object.value("candle_style").toInt() == 1 ? 1 : 0;
         view.BarWidth = std::clamp(object.value("bar_width").toInt(6), 1, 512);
         for (const QJsonValue &drawing : object.value("drawings").toArray())
-            if (const std::optional<XXLine> line = drawingOf(drawing.toObject()); line && view.Drawings.size() < kMostDrawings)
-                view.Drawings.push_back(*line);
+            if (const std::optional<SavedDrawing> saved = drawingOf(drawing.toObject());
+                saved && view.Drawings.size() < kMostDrawings)
+                view.Drawings.push_back(*saved);
         m_views.insert(entry.key(), view);
     }
 }
@@ -89,8 +94,8 @@ bool ChartViews::Save(const QString &path) const
     QJsonObject all;
     for (auto view = m_views.cbegin(); view != m_views.cend(); ++view) {
         QJsonArray drawings;
-        for (const XXLine &line : view->Drawings)
-            drawings.append(drawingObject(line));
+        for (const SavedDrawing &drawing : view->Drawings)
+            drawings.append(drawingObject(drawing));
         all.insert(view.key(), QJsonObject{{"indicators", QJsonArray::fromStringList(view->Indicators)},
                                            {"candle_style", view->CandleStyle},
                                            {"bar_width", view->BarWidth},

@@ -8,14 +8,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
+
+// A drawing as it is kept between runs: its points by the start time of their bars (server-clock
+// seconds), since the bars loaded next time begin elsewhere. The line's bar fields are unused.
+struct SavedDrawing {
+    XXLine Line;
+    std::array<qint64, 3> Times{};
+};
 
 struct ChartView {
     QStringList Indicators;
     int CandleStyle = 0;  // 0 candles, 1 open-high-low-close bars
     int BarWidth = 6;
-    std::vector<XXLine> Drawings;
+    std::vector<SavedDrawing> Drawings;
 
     bool operator==(const ChartView &) const;
 };

@@ -3,6 +3,7 @@
 #include "charts/KLineBars.h"
 #include "charts/ui/ChartDrawings.h"
 
+#include <QDateTime>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,9 +86,12 @@ void TfrmStockChart::SaveView()
     view.Indicators = chart.ShownIndicators;
     view.CandleStyle = chart.KStyle() == TKStyple::ksAmericia ? 1 : 0;
     view.BarWidth = chart.Scale();
-    for (const std::shared_ptr<const PaneDrawing> &drawing : chart.DataEngine().Drawings)
-        if (const auto *stored = dynamic_cast<const StoredDrawing *>(drawing.get()))
-            view.Drawings.push_back(stored->Line());
+    for (const std::shared_ptr<const PaneDrawing> &drawing : chart.DataEngine().Drawings) {
+        if (const auto *stored = dynamic_cast<const StoredDrawing *>(drawing.get())) {
+            const XXLine &line = stored->Line();
+            view.Drawings.push_back({line, {timeOfBar(line.Bar1), timeOfBar(line.Bar2), timeOfBar(line.Bar3)}});
+        }
+    }
     const QString key = ChartViews::KeyOf(m_dsymbol, m_period);
     if (m_views->Find(key) == view)
         return;
@@ -106,8 +110,60 @@ void TfrmStockChart::restoreView()
     chart.SetKStyle(view->CandleStyle == 1 ? TKStyple::ksAmericia : TKStyple::ksBar);
     if (view->BarWidth > 1)
         chart.SetScale(view->BarWidth);
-    for (const XXLine &line : view->Drawings)
+    for (const SavedDrawing &saved : view->Drawings) {
+        XXLine line = saved.Line;
+        line.Bar1 = barAtTime(saved.Times[0]);
+        line.Bar2 = barAtTime(saved.Times[1]);
+        line.Bar3 = barAtTime(saved.Times[2]);
         chart.DataEngine().Drawings.push_back(std::make_shared<StoredDrawing>(line));
+    }
+}
+
+namespace {
+
+// A bar's start in server-clock seconds from its "date" (YYYYMMDD) and "time" (HHMM).
+qint64 secondsOf(double date, double time)
+{
+    const int day = int(date), clock = int(time);
+    return QDateTime(QDate(day / 10000, day / 100 % 100, day % 100), QTime(clock / 100, clock % 100), Qt::UTC)
+        .toSecsSinceEpoch();
+}
+
+}  // namespace
+
+// The start of bar `bar` of the chart; bars beyond the loaded ones a period apart.
+qint64 TfrmStockChart::timeOfBar(int bar)
+{
+    const Tbian *date = m_chart->DataEngine().FindStored(QStringLiteral("date"));
+    const Tbian *time = m_chart->DataEngine().FindStored(QStringLiteral("time"));
+    const int count = m_chart->BarCount();
+    if (!date || !time || count == 0)
+        return 0;
+    const int known = std::clamp(bar, 0, count - 1);
+    const qint64 period = qint64(std::max(m_period, 1)) * 60;
+    return secondsOf(date->Values[std::size_t(known)], time->Values[std::size_t(known)]) + (bar - known) * period;
+}
+
+// The bar starting at `time`, or the last one before it; before the first bar, a period a bar.
+int TfrmStockChart::barAtTime(qint64 time)
+{
+    const int count = m_chart->BarCount();
+    if (count == 0)
+        return 0;
+    const qint64 period = qint64(std::max(m_period, 1)) * 60;
+    const qint64 first = timeOfBar(0);
+    if (time < first)
+        return -int((first - time + period - 1) / period);
+    int low = 0, high = count - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (timeOfBar(middle) <= time)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const qint64 last = timeOfBar(count - 1);
+    return low == count - 1 && time > last ? count - 1 + int((time - last) / period) : low;
 }
 
 void TfrmStockChart::historyLoaded()

@@ -53,6 +53,8 @@ private:
     void historyLoaded();
     void barChanged(bool isNew, const TChartData &bar);
     void restoreView();
+    qint64 timeOfBar(int bar);
+    int barAtTime(qint64 time);
 
     TGP *m_chart;
     TChartDataContainer m_data;

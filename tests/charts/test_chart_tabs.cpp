@@ -176,7 +176,9 @@ TEST_F(ChartTabs, AChartComesBackAsTheUserLeftIt)
     line.Price1 = 1850;
     line.Price2 = 1852;
     frame->Chart().DataEngine().Drawings.push_back(std::make_shared<StoredDrawing>(line));
+    const qint64 secondBarTime = frame->Data().Bars().value(frame->Data().Count() - frame->Chart().BarCount() + 150).Time;
     tabs.reset();  // the terminal closes
+    sandbox.run([](SandboxServer &server) { server.advanceClock(3 * 3600); });  // and starts later on
 
     OpenGold(5);
     frame = Tabs().ActiveChart();
@@ -186,7 +188,10 @@ TEST_F(ChartTabs, AChartComesBackAsTheUserLeftIt)
     EXPECT_EQ(frame->Chart().KStyle(), TKStyple::ksAmericia);
     EXPECT_EQ(frame->Chart().Scale(), 12);
     ASSERT_EQ(frame->Chart().DataEngine().Drawings.size(), 1u);
-    EXPECT_EQ(static_cast<const StoredDrawing &>(*frame->Chart().DataEngine().Drawings.front()).Line().Bar2, 150);
+    const int bar2 = static_cast<const StoredDrawing &>(*frame->Chart().DataEngine().Drawings.front()).Line().Bar2;
+    EXPECT_EQ(bar2, 150 - 3 * 12) << "three hours later the history starts 36 five-minute bars later";
+    EXPECT_EQ(frame->Data().Bars().value(frame->Data().Count() - frame->Chart().BarCount() + bar2).Time, secondBarTime)
+        << "the drawing is on the same bar";
 
     Tabs().SetPeriod(15);
     ASSERT_TRUE(WaitLoaded(*frame));

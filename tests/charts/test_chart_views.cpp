@@ -30,12 +30,12 @@ TEST(ChartViewsTest, ViewsAreWrittenAndReadBackPerProductAndPeriod)
     gold.Indicators = {QStringLiteral("MA"), QStringLiteral("MACD")};
     gold.CandleStyle = 1;
     gold.BarWidth = 12;
-    gold.Drawings = {TrendLine()};
+    gold.Drawings = {{TrendLine(), {1797415200, 1797433200, 0}}};
     XXLine text = TrendLine();
     text.Kind = kDrawingText;
     text.Text = QStringLiteral("支撑位");
     text.FontSize = 12;
-    gold.Drawings.push_back(text);
+    gold.Drawings.push_back({text, {1797415200, 0, 0}});
     ChartViews written;
     written.Put(ChartViews::KeyOf(QStringLiteral("xauusd"), 5), gold);
     written.Put(ChartViews::KeyOf(QStringLiteral("XAUUSD"), 60), ChartView{});
@@ -59,8 +59,8 @@ TEST(ChartViewsTest, AMissingOrDamagedFileLeavesWhatItCannotRead)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"XAUUSD,5": {"indicators": ["ma"], "bar_width": 99999, "candle_style": 7,
-                   "drawings": [{"kind": 2, "bars": [1, 2], "prices": [1, 2, 3]},
-                                {"kind": 2, "bars": [1, 2, 3], "prices": [1, 2, 3], "colour": 4294967295}]},
+                   "drawings": [{"kind": 2, "times": [1, 2], "prices": [1, 2, 3]},
+                                {"kind": 2, "times": [1, 2, 3], "prices": [1, 2, 3], "colour": 4294967295}]},
                    "EURUSD,5": "not a view"})");
     file.close();
     views.Load(path);
@@ -69,8 +69,8 @@ TEST(ChartViewsTest, AMissingOrDamagedFileLeavesWhatItCannotRead)
     EXPECT_EQ(gold->Indicators, QStringList{QStringLiteral("MA")});
     EXPECT_EQ(gold->CandleStyle, 0);
     EXPECT_EQ(gold->BarWidth, 512);
-    ASSERT_EQ(gold->Drawings.size(), 1u) << "a drawing without its three bars is skipped";
-    EXPECT_EQ(gold->Drawings[0].Colour, 0xFFFFFFu);
+    ASSERT_EQ(gold->Drawings.size(), 1u) << "a drawing without its three points is skipped";
+    EXPECT_EQ(gold->Drawings[0].Line.Colour, 0xFFFFFFu);
     EXPECT_FALSE(views.Find(QStringLiteral("EURUSD,5")));
 }
 
