@@ -39,6 +39,12 @@ public:
     // A new bar width that keeps `anchorBar` `anchorOffset` pixels right of the plot's left edge
     // (the bar under the mouse stays under it), instead of keeping the right edge.
     void ZoomAround(int barWidth, int anchorBar, int anchorOffset);
+    // `bars` bars came in before the first one: the view stays on the bars it showed.
+    void Shift(int bars)
+    {
+        LeftBar += bars;
+        m_previousLeftBar += bars;
+    }
     // After the panes are drawn: this repaint's LeftBar is the one the next repaint keeps.
     void PanesDrawn() { m_previousLeftBar = LeftBar; }
     // A cleared chart starts over at the current bar width.

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,8 @@ TChartDataContainer::TChartDataContainer(QObject *owner, TIPClientBase::Timing t
 
 void TChartDataContainer::RequestHistory()
 {
+    m_pageBefore = 0;
+    m_exhausted = false;
     const QPointer<TChartDataContainer> self(this);
     for (int attempt = 0; attempt < kConnectAttempts && !m_historyClient.Connected(); ++attempt) {
         m_historyClient.RemoteHost = HistoryHost;
@@ -44,6 +47,14 @@ void TChartDataContainer::RequestHistory()
         m_historyClient.Send(charthistory::requestMessage(m_request));
 }
 
+void TChartDataContainer::RequestOlderHistory()
+{
+    if (m_bars.isEmpty() || m_pageBefore != 0 || m_exhausted || !m_historyClient.Connected())
+        return;
+    m_pageBefore = m_bars.first().Time;
+    m_historyClient.Send(charthistory::requestMessage(m_request, m_pageBefore));
+}
+
 // The whole reply is read before the bars are touched, so a reply that is not for this chart
 // or cannot be read leaves them as they were.
 void TChartDataContainer::receiveReply(QByteArrayView message)
@@ -51,6 +62,8 @@ void TChartDataContainer::receiveReply(QByteArrayView message)
     std::optional<charthistory::Reply> reply = charthistory::readReply(message, historyCutOff());
     if (!reply || !reply->header.sameChart(m_request))
         return;
+    if (m_pageBefore != 0)
+        return receivePage(std::move(reply->bars));
     m_bars = std::move(reply->bars);
     SortBars();
     if (OnHistoryLoaded)
@@ -117,4 +130,22 @@ bool TChartDataContainer::SamePeriod(qint64 barTime, qint64 tickTime) const
 qint64 TChartDataContainer::PeriodStart(qint64 time) const
 {
     return chartperiod::PeriodStart(m_request.period(), time);
+}
+
+// Only bars older than those held join them, in front; a page without any ends the paging.
+void TChartDataContainer::receivePage(QList<TChartData> bars)
+{
+    const quint32 before = std::exchange(m_pageBefore, 0);
+    std::sort(bars.begin(), bars.end(), [](const TChartData &a, const TChartData &b) { return a.Time < b.Time; });
+    const auto older = std::lower_bound(bars.begin(), bars.end(), before,
+                                        [](const TChartData &bar, quint32 time) { return bar.Time < time; });
+    const int added = int(older - bars.begin());
+    if (added == 0) {
+        m_exhausted = true;
+        return;
+    }
+    bars.erase(older, bars.end());
+    m_bars = bars + m_bars;
+    if (OnOlderBarsLoaded)
+        OnOlderBarsLoaded(this, added);
 }

@@ -23,6 +23,8 @@ public:
     static constexpr int kConnectAttempts = 4;
 
     using HistoryLoadedHandler = std::function<void(TChartDataContainer *sender)>;
+    // `added` older bars now stand before the ones held until then.
+    using OlderBarsHandler = std::function<void(TChartDataContainer *sender, int added)>;
     // isNew: `tick` opened `bar`; otherwise it changed the last bar, `bar`.
     using BarChangedHandler =
         std::function<void(TChartDataContainer *sender, const TickRecord &tick, bool isNew, const TChartData &bar)>;
@@ -32,6 +34,7 @@ public:
     QString HistoryHost;
     quint16 HistoryPort = 0;
     HistoryLoadedHandler OnHistoryLoaded;
+    OlderBarsHandler OnOlderBarsLoaded;
     BarChangedHandler OnBarChanged;
 
     void SetRequest(const TChartRequest &request) { m_request = request; }
@@ -41,6 +44,12 @@ public:
     // Connects when needed (at most kConnectAttempts waits) and sends the request; the bars
     // arrive later, announced by OnHistoryLoaded. Without a connection nothing is sent.
     void RequestHistory();
+    // Asks for the bars before the oldest one held, announced by OnOlderBarsLoaded. Nothing is
+    // asked before the history arrived, while a page is awaited, or once the service had none
+    // older (a service that does not page answers its newest bars, which count as none older).
+    void RequestOlderHistory();
+    bool OlderHistoryPending() const { return m_pageBefore != 0; }
+    bool HistoryExhausted() const { return m_exhausted; }
     // A live tick: ignored unless its symbol is the request's (ignoring case) and history has
     // arrived.
     void AddTick(const TickRecord &tick);
@@ -62,6 +71,7 @@ public:
 
 private:
     void receiveReply(QByteArrayView message);
+    void receivePage(QList<TChartData> bars);
     qint64 historyCutOff() const;
     void foldIntoLastBar(const TickRecord &tick);
     void openBar(const TickRecord &tick);
@@ -69,6 +79,8 @@ private:
     QList<TChartData> m_bars;
     TChartRequest m_request;
     std::function<QDateTime()> m_localClock;
+    quint32 m_pageBefore = 0;  // the oldest bar's start while a page is awaited
+    bool m_exhausted = false;
     // Last, so that it goes first: no reply reaches a half-destroyed container.
     TIPClientBase m_historyClient;
 };

@@ -121,16 +121,19 @@ QByteArray ChartHistoryService::answer(const TChartRequest &request)
     const std::optional<SandboxProduct> product = productOf(m_market, request.symbol());
     if (!product)
         return charthistory::replyMessage(request, {});
-    return charthistory::replyMessage(request, barsOf(*product, request.period(), m_clock.nowSeconds()));
+    return charthistory::replyMessage(request, barsOf(*product, request.period(), m_clock.nowSeconds(), request.before()));
 }
 
-QList<TChartData> ChartHistoryService::barsOf(const SandboxProduct &product, quint32 period, qint64 now)
+// The newest bars, or with `before` the bars that start before it.
+QList<TChartData> ChartHistoryService::barsOf(const SandboxProduct &product, quint32 period, qint64 now, qint64 before)
 {
     storeMinuteBars(product, now);
+    const qint64 end = before > 0 ? std::min(before, now) : now;
     // One period more than a reply holds, so that its first bar is whole when there are enough.
     const qint64 span = (charthistory::kMaxBarsPerReply + 1) * qint64(std::max<quint32>(period, 1)) * kMinute;
-    QList<TChartData> minutes = minuteBarsSince(product, now - span, now);
-    minutes.append(minuteBar(m_market, product, minuteOf(now), now));
+    QList<TChartData> minutes = minuteBarsSince(product, end - span, end);
+    if (before <= 0)
+        minutes.append(minuteBar(m_market, product, minuteOf(now), now));
     const QList<TChartData> bars = aggregate(minutes, period);
     return bars.mid(std::max<qsizetype>(0, bars.size() - charthistory::kMaxBarsPerReply));
 }

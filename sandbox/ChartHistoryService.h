@@ -43,7 +43,7 @@ private:
     void accept(QTcpSocket &socket);
     void serve(QTcpSocket &socket, framedlink::FrameReader &reader);
     QByteArray answer(const TChartRequest &request);
-    QList<TChartData> barsOf(const SandboxProduct &product, quint32 period, qint64 now);
+    QList<TChartData> barsOf(const SandboxProduct &product, quint32 period, qint64 now, qint64 before);
     QList<TChartData> minuteBarsSince(const SandboxProduct &product, qint64 from, qint64 now);
     void storeMinuteBars(const SandboxProduct &product, qint64 now);
     void insertMinuteBars(const SandboxProduct &product, const QList<TChartData> &bars);

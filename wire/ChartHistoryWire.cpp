@@ -82,13 +82,14 @@ void TChartRequest::setNumber(qsizetype offset, quint32 value)
 
 namespace charthistory {
 
-QByteArray requestMessage(const TChartRequest &request)
+QByteArray requestMessage(const TChartRequest &request, quint32 before)
 {
     QByteArray message;
     message.reserve(kRequestMessageSize);
     appendNumber(message, kHistoryCommand);
     message.append(request.bytes());
     std::fill_n(message.data() + 4 + kZeroedOffset, kZeroedSize, '\0');
+    qToLittleEndian(before, message.data() + 4 + kZeroedOffset);
     return message;
 }
 

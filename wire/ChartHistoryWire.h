@@ -52,6 +52,9 @@ public:
     // The chart-tab manager's value (8), for the service.
     quint32 requestValue() const { return number(88); }
     void setRequestValue(quint32 value) { setNumber(88, value); }
+    // A page of older bars: the start of the oldest bar the chart holds (server-clock seconds);
+    // 0 asks for the newest bars. A service that does not page answers the newest bars.
+    quint32 before() const { return number(96); }
 
     // The same symbol (ignoring case) and the same period.
     bool sameChart(const TChartRequest &other) const;
@@ -71,8 +74,9 @@ constexpr qsizetype kBarRecordSize = 44;
 // A reply keeps its bars within 65,535 bytes.
 constexpr qsizetype kMaxBarsPerReply = 65535 / kBarRecordSize;
 
-// The request as sent: bytes 96..103 of the record are always zero on the wire.
-QByteArray requestMessage(const TChartRequest &request);
+// The request as sent: bytes 96..103 of the record are zero on the wire, but for the start of
+// the oldest bar held in 96..99 when older bars are asked for.
+QByteArray requestMessage(const TChartRequest &request, quint32 before = 0);
 // Nullopt unless the message is exactly one history command with its record.
 std::optional<TChartRequest> readRequest(QByteArrayView message);
 

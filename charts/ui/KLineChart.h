@@ -38,6 +38,9 @@ public:
     KLineChart &operator=(const KLineChart &) = delete;
 
     // ---- bars ----
+    // `added` bars came in before the first one: the view, the cursor and the drawings stay on
+    // their bars. Call after the longer series are loaded (without recalculation).
+    void BarsPrepended(int added);
     // Hands a whole input series ("date", "time", "open", "high", "low", "close") to the data
     // engine; with `recalc` the newest bars come into view and the panes' formulas run.
     bool SetSeries(const QString &name, const double *values, int count, bool recalc);
@@ -154,6 +157,8 @@ public:
     TGS &DataEngine() { return m_dataEngine; }
 
 protected:
+    // The user scrolled to the oldest bar held: a chart that can fetch older bars does so.
+    virtual void OldestBarShown() {}
     // The text tool's text, colour and font size, asked as a text drawing is finished; a drawing
     // is kept either way, with what the dialog left.
     virtual void AskDrawingText(QString &text, quint32 &colour, int &fontSize);

@@ -142,9 +142,12 @@ void KLineChart::MouseMove(int x, int y, bool buttonDown)
     }
     if (m_weiStyle == TWeiStyle::wsKSize || m_weiStyle == TWeiStyle::wsFSize)
         return dragBorder(y);
+    const int before = m_geometry.LeftBar;
     m_geometry.LeftBar = std::max(0, m_geometry.LeftBar + m_down.x() - x);
     m_down.setX(x);
     Redraw();
+    if (m_geometry.LeftBar == 0 && before != 0)
+        OldestBarShown();
 }
 
 void KLineChart::MouseUp(int x, int y)
@@ -241,6 +244,8 @@ void KLineChart::CursorLeft()
             else
                 c = 0;
         }
+        if (m_geometry.LeftBar == 0 && c == 0)
+            OldestBarShown();
     }
     CursorX = std::max(c, 0);
     CursorY = -2;
@@ -289,4 +294,20 @@ bool KLineChart::SaveTemplate(const QString &path) const
     for (const QString &name : ShownIndicators)
         file.write(name.toUpper().toLatin1() + "\r\n");
     return file.commit();
+}
+
+void KLineChart::BarsPrepended(int added)
+{
+    m_geometry.Shift(added);
+    if (CursorY == -2)
+        CursorX += added;
+    for (std::shared_ptr<const PaneDrawing> &drawing : m_dataEngine.Drawings) {
+        if (const auto *stored = dynamic_cast<const StoredDrawing *>(drawing.get())) {
+            XXLine line = stored->Line();
+            line.Bar1 += added;
+            line.Bar2 += added;
+            line.Bar3 += added;
+            drawing = std::make_shared<StoredDrawing>(line);
+        }
+    }
 }

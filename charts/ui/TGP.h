@@ -24,7 +24,12 @@ public:
     // The indicators the user keeps, from the object list; true when one was removed.
     bool DeleteIndicators();
 
+signals:
+    // The user scrolled to the oldest bar held.
+    void OldestBarReached();
+
 protected:
+    void OldestBarShown() override { emit OldestBarReached(); }
     void AskDrawingText(QString &text, quint32 &colour, int &fontSize) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -40,6 +40,8 @@ TfrmStockChart::TfrmStockChart(QWidget *parent, TIPClientBase::Timing timing)
     m_chart->FillColor = 0xFF0000;
     m_chart->EndUpdate();
     m_data.OnHistoryLoaded = [this](TChartDataContainer *) { historyLoaded(); };
+    m_data.OnOlderBarsLoaded = [this](TChartDataContainer *, int added) { olderBarsLoaded(added); };
+    connect(m_chart, &TGP::OldestBarReached, this, &TfrmStockChart::fetchOlderBars);
     m_data.OnBarChanged = [this](TChartDataContainer *, const TickRecord &, bool isNew, const TChartData &bar) {
         barChanged(isNew, bar);
     };
@@ -186,6 +188,31 @@ void TfrmStockChart::historyLoaded()
     chart.RebuildPanes();
     chart.EndUpdate();
     emit ChartLoaded();
+}
+
+// The bars before the oldest shown, while the chart has room for another page.
+void TfrmStockChart::fetchOlderBars()
+{
+    if (m_loaded && m_chart->BarCount() + charthistory::kMaxBarsPerReply <= Tbian::kMaxBars)
+        m_data.RequestOlderHistory();
+}
+
+// The chart takes the older bars in front of its own; what the user looked at stays in view.
+void TfrmStockChart::olderBarsLoaded(int added)
+{
+    TGP &chart = *m_chart;
+    const QList<TChartData> &bars = m_data.Bars();
+    const int shown = chart.BarCount();
+    const KLineColumns columns = KLineColumns::Of(bars.mid(std::max<qsizetype>(0, bars.size() - (shown + added))));
+    if (columns.Count() <= shown)
+        return;
+    chart.BeginUpdate();
+    chart.DataEngine().ClearData();  // the series are loaded anew, the older bars first
+    for (std::size_t c = 0; c < columns.Values.size(); ++c)
+        chart.SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), columns.Values[c].data(), columns.Count(), false);
+    chart.BarsPrepended(columns.Count() - shown);
+    chart.RebuildPanes();  // the formulas run over the longer series
+    chart.EndUpdate();
 }
 
 // A tick opened a bar (every input series grows by one) or changed the last one.

@@ -53,6 +53,8 @@ private:
     void historyLoaded();
     void barChanged(bool isNew, const TChartData &bar);
     void restoreView();
+    void fetchOlderBars();
+    void olderBarsLoaded(int added);
     qint64 timeOfBar(int bar);
     int barAtTime(qint64 time);
 

@@ -50,6 +50,16 @@ TEST(ChartRequest, TheMessageZeroesBytesNinetySixToHundredThreeAndKeepsTheRest)
     }
 }
 
+TEST(ChartRequest, APageOfOlderBarsCarriesTheOldestBarsStart)
+{
+    const QByteArray message = charthistory::requestMessage(RequestFor(QStringLiteral("XAUUSD"), 5), 0x6789ABCD);
+    const std::optional<TChartRequest> read = charthistory::readRequest(message);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->before(), 0x6789ABCDu);
+    EXPECT_EQ(message.mid(4 + 100, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(charthistory::readRequest(charthistory::requestMessage(*read))->before(), 0u) << "the newest bars";
+}
+
 TEST(ChartRequest, AServiceTakesOnlyAWholeHistoryCommand)
 {
     const QByteArray request = charthistory::requestMessage(RequestFor(QStringLiteral("XAUUSD"), 60));

@@ -200,4 +200,32 @@ TEST_F(ChartTabs, AChartComesBackAsTheUserLeftIt)
         << "a period never shown keeps the chart's indicators";
 }
 
+TEST_F(ChartTabs, ScrollingPastTheOldestBarFetchesTheBarsBeforeItAndKeepsTheView)
+{
+    OpenGold(5);
+    TfrmStockChart &frame = *Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(frame));
+    TGP &chart = frame.Chart();
+    const int first = chart.BarCount();
+    const quint32 oldest = frame.Data().Bars().first().Time;
+    chart.MouseDown(400, 100);
+    chart.MouseMove(400 + 5000, 100, true);  // dragged right past the oldest bar
+    ASSERT_TRUE(WaitUntil([&] { return chart.BarCount() > first; }));
+    const int added = chart.BarCount() - first;
+    EXPECT_EQ(added, 1489) << "a whole page";
+    EXPECT_EQ(chart.LeftBar(), added) << "the bar that was first stays at the left edge";
+    EXPECT_LT(frame.Data().Bars().first().Time, oldest);
+    EXPECT_EQ(frame.Data().Bars().value(added).Time, oldest);
+
+    // The sandbox keeps three weeks: page on until it has nothing older.
+    for (int page = 0; page < 10 && !frame.Data().HistoryExhausted(); ++page) {
+        const int before = chart.BarCount();
+        chart.MouseDown(400, 100);
+        chart.MouseMove(400 + 20000, 100, true);
+        WaitUntil([&] { return chart.BarCount() > before || frame.Data().HistoryExhausted(); });
+    }
+    EXPECT_TRUE(frame.Data().HistoryExhausted());
+    EXPECT_LE(chart.BarCount(), Tbian::kMaxBars);
+}
+
 }  // namespace
