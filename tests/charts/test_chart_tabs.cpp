@@ -76,9 +76,7 @@ TEST_F(ChartTabs, HistoryFillsTheChartAndAPeriodSwitchAsksAgain)
     OpenGold(5);
     TfrmStockChart &frame = *Tabs().ActiveChart();
     ASSERT_TRUE(WaitLoaded(frame));
-    const int bars = frame.Chart().BarCount();
-    EXPECT_GT(bars, 100);
-    EXPECT_LE(bars, TfrmStockChart::kMostLoadedBars);
+    EXPECT_EQ(frame.Chart().BarCount(), 1489) << "the largest reply loads whole";
     EXPECT_EQ(frame.Chart().ZhouQi(), TWeekStyle::wsMin5);
     EXPECT_EQ(frame.Chart().ShownIndicators, QStringList{QStringLiteral("MA")}) << "without a template: MA";
     EXPECT_TRUE(frame.Chart().Engine(0).Outputs().join(u' ').contains(QStringLiteral("syline=ma1")));
