@@ -2,7 +2,6 @@
 
 #include "wire/ChartPeriods.h"
 
-#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -29,22 +28,33 @@ TChartDataContainer::TChartDataContainer(QObject *owner, TIPClientBase::Timing t
     m_historyClient.OnReceive = [this](TIPClientBase *, const QString &, quint16, QByteArrayView message) {
         receiveReply(message);
     };
+    // The request goes out once the link is up; the latest request is the one wanted.
+    m_historyClient.OnConnected = [this] { m_historyClient.Send(charthistory::requestMessage(m_request)); };
+    m_historyClient.OnConnectFailed = [this] { connectFailed(); };
 }
 
 void TChartDataContainer::RequestHistory()
 {
     m_pageBefore = 0;
     m_exhausted = false;
-    const QPointer<TChartDataContainer> self(this);
-    for (int attempt = 0; attempt < kConnectAttempts && !m_historyClient.Connected(); ++attempt) {
-        m_historyClient.RemoteHost = HistoryHost;
-        m_historyClient.RemotePort = HistoryPort;
-        m_historyClient.SetConnected(true);
-        if (!self)
-            return;  // freed by an event dispatched while connecting
-    }
-    if (m_historyClient.Connected())
+    if (m_historyClient.Connected()) {
         m_historyClient.Send(charthistory::requestMessage(m_request));
+        return;
+    }
+    m_connectAttemptsLeft = kConnectAttempts - 1;
+    m_historyClient.RemoteHost = HistoryHost;
+    m_historyClient.RemotePort = HistoryPort;
+    m_historyClient.ConnectInBackground();
+}
+
+void TChartDataContainer::connectFailed()
+{
+    if (m_connectAttemptsLeft-- > 0) {
+        m_historyClient.ConnectInBackground();
+        return;
+    }
+    if (OnHistoryFailed)
+        OnHistoryFailed(this);
 }
 
 void TChartDataContainer::RequestOlderHistory()

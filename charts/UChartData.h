@@ -34,6 +34,7 @@ public:
     QString HistoryHost;
     quint16 HistoryPort = 0;
     HistoryLoadedHandler OnHistoryLoaded;
+    HistoryLoadedHandler OnHistoryFailed;
     OlderBarsHandler OnOlderBarsLoaded;
     BarChangedHandler OnBarChanged;
 
@@ -41,8 +42,9 @@ public:
     const TChartRequest &Request() const { return m_request; }
     const TIPClientBase &HistoryClient() const { return m_historyClient; }
 
-    // Connects when needed (at most kConnectAttempts waits) and sends the request; the bars
-    // arrive later, announced by OnHistoryLoaded. Without a connection nothing is sent.
+    // Sends the request, connecting first when needed (in the background, at most
+    // kConnectAttempts times); the bars arrive later, announced by OnHistoryLoaded. Without a
+    // connection nothing is sent, and OnHistoryFailed tells so.
     void RequestHistory();
     // Asks for the bars before the oldest one held, announced by OnOlderBarsLoaded. Nothing is
     // asked before the history arrived, while a page is awaited, or once the service had none
@@ -71,6 +73,7 @@ public:
 
 private:
     void receiveReply(QByteArrayView message);
+    void connectFailed();
     void receivePage(QList<TChartData> bars);
     qint64 historyCutOff() const;
     void foldIntoLastBar(const TickRecord &tick);
@@ -80,6 +83,7 @@ private:
     TChartRequest m_request;
     std::function<QDateTime()> m_localClock;
     quint32 m_pageBefore = 0;  // the oldest bar's start while a page is awaited
+    int m_connectAttemptsLeft = 0;
     bool m_exhausted = false;
     // Last, so that it goes first: no reply reaches a half-destroyed container.
     TIPClientBase m_historyClient;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,40 @@ TIPClientBase::TIPClientBase(QObject *owner, Timing timing)
     connect(&m_keepAliveTimer, &QTimer::timeout, this, &TIPClientBase::keepAlive);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TIPClientBase::receive);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TIPClientBase::reportError);
+    m_connectDeadline.setSingleShot(true);
+    connect(&m_connectDeadline, &QTimer::timeout, this, &TIPClientBase::backgroundFailed);
+    connect(&m_socket, &QTcpSocket::connected, this, &TIPClientBase::backgroundConnected);
+}
+
+void TIPClientBase::ConnectInBackground()
+{
+    if (Connected() || m_connectingInBackground)
+        return;
+    m_connectingInBackground = true;
+    connectToRemote();
+    m_connectDeadline.start(m_timing.connectWait);
+}
+
+void TIPClientBase::backgroundConnected()
+{
+    if (!std::exchange(m_connectingInBackground, false))
+        return;
+    m_connectDeadline.stop();
+    m_wasConnected = true;
+    if (AutoReconnect)
+        m_keepAliveTimer.start();
+    if (OnConnected)
+        OnConnected();
+}
+
+void TIPClientBase::backgroundFailed()
+{
+    if (!std::exchange(m_connectingInBackground, false))
+        return;
+    m_connectDeadline.stop();
+    m_socket.abort();
+    if (OnConnectFailed)
+        OnConnectFailed();
 }
 
 void TIPClientBase::SetConnected(bool connected)
@@ -146,4 +181,6 @@ void TIPClientBase::reportError(QAbstractSocket::SocketError error)
     const int code = errorCode(error);
     if (code != kNotConnected)
         WriteDebugLog(QStringLiteral("!!Error: ") + QString::number(code) + m_socket.errorString());
+    if (m_connectingInBackground)
+        QMetaObject::invokeMethod(this, &TIPClientBase::backgroundFailed, Qt::QueuedConnection);
 }

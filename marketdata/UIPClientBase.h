@@ -46,11 +46,18 @@ public:
     // True: connects unless connected and waits for it; the link may still be down afterwards.
     // False: disconnects and stops the keep-alive.
     void SetConnected(bool connected);
+    // Starts connecting and returns at once: the GUI thread goes on while the peer answers.
+    // OnConnected or OnConnectFailed (refused, or no answer within the connect wait) follows.
+    void ConnectInBackground();
+    std::function<void()> OnConnected;
+    std::function<void()> OnConnectFailed;
     void Send(QByteArrayView data);
 
 private:
     void connectToRemote();
     void waitForConnection();
+    void backgroundConnected();
+    void backgroundFailed();
     void keepAlive();
     void receive();
     void reportError(QAbstractSocket::SocketError error);
@@ -61,4 +68,6 @@ private:
     framedlink::FrameReader m_reader{false};
     bool m_wasConnected = false;
     bool m_errorSeen = false;
+    bool m_connectingInBackground = false;
+    QTimer m_connectDeadline{this};
 };

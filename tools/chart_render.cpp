@@ -55,10 +55,10 @@ std::optional<Columns> fetchHistory(const QString &address, const QString &symbo
         loaded = true;
         wait.quit();
     };
+    history.OnHistoryFailed = [&](TChartDataContainer *) { wait.quit(); };
     QTimer::singleShot(kHistoryWaitMs, &wait, &QEventLoop::quit);
     history.RequestHistory();
-    if (history.HistoryClient().Connected() && !loaded)
-        wait.exec();
+    wait.exec();
     if (!loaded || history.Count() == 0) {
         error = QStringLiteral("no history of %1 from %2").arg(symbol, address);
         return std::nullopt;

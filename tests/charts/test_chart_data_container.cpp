@@ -130,7 +130,10 @@ TEST_F(ContainerTest, GivesUpOnAnUnreachableServiceAfterFourAttemptsAndSendsNoth
 {
     container.HistoryPort = ClosedPort();
     container.SetRequest(RequestFor(QStringLiteral("XAUUSD"), 5));
+    bool failed = false;
+    container.OnHistoryFailed = [&](TChartDataContainer *) { failed = true; };
     container.RequestHistory();
+    ASSERT_TRUE(WaitUntil([&] { return failed; }));
     EXPECT_FALSE(container.HistoryClient().Connected());
     const QStringList messages = log.messages();
     EXPECT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
@@ -203,18 +206,20 @@ TEST_F(ContainerTest, ADailyTickBeforeTheLastBarOpensItsOwnDayAfterIt)
     EXPECT_EQ(barTimes(), (QList<quint32>{quint32(At("2026-12-16T00:00:00")), quint32(At("2026-12-15T00:00:00"))}));
 }
 
-// The owner may free a container from an event that runs while the container waits for its
-// connection.
-TEST(ContainerLifetime, AContainerFreedWhileConnectingReturnsQuietly)
+// Asking for history returns at once; the owner may free the container while it connects, and
+// nothing of it runs afterwards.
+TEST(ContainerLifetime, AContainerFreedWhileConnectingIsGoneQuietly)
 {
     SilentListener listener;
     auto *container = new TChartDataContainer(nullptr, FramedClientTiming{5000ms, 300ms});
     container->HistoryHost = QStringLiteral("127.0.0.1");
     container->HistoryPort = listener.port();
     const QPointer<TChartDataContainer> watched(container);
-    QTimer::singleShot(20ms, [container] { delete container; });
     container->RequestHistory();
-    EXPECT_TRUE(watched.isNull());
+    EXPECT_FALSE(watched.isNull()) << "the request does not wait for the connection";
+    QTimer::singleShot(20ms, [container] { delete container; });
+    ASSERT_TRUE(WaitUntil([&] { return watched.isNull(); }));
+    WaitUntil([] { return false; }, 500);  // past the connect wait: no callback reaches it
 }
 
 }  // namespace
