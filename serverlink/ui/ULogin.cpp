@@ -2,6 +2,7 @@
 
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
+#include "serverlink/ui/UCreateUser.h"
 #include "shell/IniFile.h"
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
@@ -167,7 +168,7 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
         else if (watched == lblFX)
             TMiddle::instance().ShowForm(FormName::FXGZS);
         else if (watched == lblRegister)
-            TMiddle::instance().ShowForm(FormName::CreateUser);
+            TMiddle::instance().ShowFormWith(FormName::CreateUser, QVariant::fromValue<QObject *>(this));
         else if (watched == imgSetChannel) {
             lblChannel->setVisible(!lblChannel->isVisible());
             cbbChannel->setVisible(!cbbChannel->isVisible());
@@ -333,4 +334,5 @@ void RegisterLoginForm(TDM &dm, const QString &installDir, std::function<void(Tf
             connectWindow(*window);
         return window;
     }, {}, false});
+    RegisterCreateUserForm(installDir);
 }

@@ -92,6 +92,7 @@ private:
     QPoint dragStart;
 };
 
-// Registers the login window under FormName::Login; `dm` outlives the registry's use of it.
+// Registers the login window under FormName::Login, and the registration window it opens;
+// `dm` outlives the registry's use of it.
 // `connectWindow` connects the signals of each new login window.
 void RegisterLoginForm(TDM &dm, const QString &installDir, std::function<void(TfrmLogin &)> connectWindow = {});
