@@ -159,7 +159,7 @@ protected:
     std::unique_ptr<TfrmCreateUser> window;
 };
 
-TEST_F(CreateUserWindow, ARegisteredAccountLogsInAndFillsTheLoginWindow)
+TEST_F(CreateUserWindow, ARegisteredAccountLogsInTradesAndFillsTheLoginWindow)
 {
     const quint16 httpPort = sandbox.httpPort();
     const QString message = submit(validForm());
@@ -184,6 +184,20 @@ TEST_F(CreateUserWindow, ARegisteredAccountLogsInAndFillsTheLoginWindow)
     EXPECT_EQ(account.FieldByName("custid").AsString(), number);
     EXPECT_EQ(account.FieldByName("itype").AsInteger(), 0);
     EXPECT_EQ(account.FieldByName("iusertype").AsInteger(), 2);
+
+    // And trades at once: a 100 up order on gold for five minutes.
+    ClientDataSet order = client.table("888800");
+    order.Append();
+    order.FieldByName("custid").SetValue(number.toInt());
+    order.FieldByName("symbol").SetValue(1);
+    order.FieldByName("FrameData").SetValue(5);
+    order.FieldByName("itype").SetValue(1);
+    order.FieldByName("amount").SetValue(100.0);
+    order.Post();
+    const SysCommProxy::GetSvrDataByIDResult placed = client.save("888802", order.Delta());
+    ASSERT_TRUE(placed.Result) << qPrintable(placed.ErrMsg);
+    EXPECT_EQ(client.table("888801").RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(client.table("888Q03").FieldByName("balance").AsFloat(), 10000 - 100);
     sandbox.run([&](SandboxServer &server) {
         const QVariantList row = server.database().rows(QStringLiteral("SELECT compid, parentid, guide, checksum, sname, mobile FROM customers"
                                                                        " WHERE userid = ?"), {userId}).value(0);
