@@ -29,12 +29,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -254,6 +257,25 @@ TEST_F(ProgramStart, TheKLinePageShowsTheFirstProductsLiveChartAndItsPeriods)
     ASSERT_TRUE(WaitUntil(loaded));
     EXPECT_EQ(frame.Chart().ZhouQi(), TWeekStyle::wsH1);
     EXPECT_EQ(window->chartTabs->count(), 1);
+}
+
+TEST_F(ProgramStart, AboutShowsTheInstallationsTextAndTheManualIsShipped)
+{
+    logInAsRealUser();
+    window->findChild<QAction *>(QStringLiteral("actAbout"))->trigger();
+    auto *about = window->findChild<QDialog *>(QStringLiteral("frmAbout"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->findChild<QTextBrowser *>()->toPlainText().contains(QStringLiteral("演示终端")));
+
+    QFile shipped(BuiltFile(QStringLiteral("manual/zh.html")));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QDir(installation.binDir()).mkpath(QStringLiteral("manual"));
+    installation.write(QStringLiteral("manual/zh.html"), shipped.readAll());
+    window->findChild<QAction *>(QStringLiteral("actManual"))->trigger();
+    auto *manual = window->findChild<QDialog *>(QStringLiteral("frmManual"));
+    ASSERT_NE(manual, nullptr);
+    EXPECT_TRUE(manual->findChild<QTextBrowser *>()->toPlainText().contains(QStringLiteral("K线图")));
 }
 
 TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)

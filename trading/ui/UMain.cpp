@@ -164,6 +164,7 @@ void TfrmMain::buildActions()
                                               QStringLiteral("kate"), QStringLiteral("mousepad"), QStringLiteral("xedit")});
     });
     connect(actManual, &QAction::triggered, this, &TfrmMain::openManual);
+    connect(actAbout, &QAction::triggered, this, &TfrmMain::showAbout);
     connect(ActPartner, &QAction::triggered, this, [this] { openForm(FormName::Partner); });
     setLoggedInActionsEnabled(false);
 }

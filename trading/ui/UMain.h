@@ -114,6 +114,7 @@ private:
     void setLoggedInActionsEnabled(bool enabled);
     void openForm(const QString &name);
     void startTool(const QString &settingKey, const QStringList &candidates);
+    void showAbout();
     void openManual();
     void refreshAccount();
     void NewBill();

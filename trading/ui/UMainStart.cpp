@@ -14,16 +14,12 @@
 #include "trading/ui/QueryBar.h"
 
 #include <QAction>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QUrl>
 
 namespace {
 
@@ -139,9 +135,3 @@ void TfrmMain::startTool(const QString &settingKey, const QStringList &candidate
     ShowWarning(QStringLiteral("无法启动: ") + (chosen.isEmpty() ? candidates.join(QStringLiteral(", ")) : chosen));
 }
 
-void TfrmMain::openManual()
-{
-    const QString manual = QDir(installFolder).filePath(QStringLiteral("help.chm"));
-    if (!QFileInfo::exists(manual) || !QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        ShowWarning(QStringLiteral("无法打开: ") + manual);
-}
