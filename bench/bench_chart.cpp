@@ -17,13 +17,13 @@
 #include "tests/support/TestPaths.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -104,27 +104,49 @@ void BM_Tick(benchmark::State &state)
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
 
+// Full-screen chart tabs whose new charts show MA, MACD and KDJ, their history from a sandbox.
+class SandboxTabs {
+public:
+    SandboxTabs()
+    {
+        QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), m_install.filePath(QStringLiteral("Chart.ind")));
+        QFile layout(m_install.filePath(QStringLiteral("chartind.dat")));
+        if (layout.open(QIODevice::WriteOnly))
+            layout.write("MA\r\nMACD\r\nKDJ\r\n");
+        layout.close();
+        m_tabs = std::make_unique<TQVChartXMng>(m_install.path());
+        m_tabs->HistoryHost = QStringLiteral("127.0.0.1");
+        m_tabs->HistoryPort = m_sandbox.chartHistoryPort();
+        m_tabs->resize(1920, 1080);
+        m_tabs->show();
+    }
+
+    TQVChartXMng &Get() { return *m_tabs; }
+    // Every tab has its history.
+    bool Loaded()
+    {
+        for (int i = 0; i < m_tabs->count(); ++i)
+            if (!WaitUntil([&] { return m_tabs->Sheet(i)->Frame().Loaded(); }))
+                return false;
+        return true;
+    }
+
+private:
+    RunningSandbox m_sandbox;
+    QTemporaryDir m_install;
+    std::unique_ptr<TQVChartXMng> m_tabs;
+};
+
 // Three tabs of gold (1, 5 and 15 minutes) with MA, MACD and KDJ, full screen, the history from
 // the sandbox; every tick line reaches all three, and the shown one repaints.
 void BM_TickLineToChart(benchmark::State &state)
 {
-    RunningSandbox sandbox;
-    QTemporaryDir install;
-    QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), install.filePath(QStringLiteral("Chart.ind")));
-    QFile layout(install.filePath(QStringLiteral("chartind.dat")));
-    if (!layout.open(QIODevice::WriteOnly) || layout.write("MA\r\nMACD\r\nKDJ\r\n") < 0)
-        return state.SkipWithError("cannot write the template");
-    layout.close();
-    TQVChartXMng tabs(install.path());
-    tabs.HistoryHost = QStringLiteral("127.0.0.1");
-    tabs.HistoryPort = sandbox.chartHistoryPort();
-    tabs.resize(1920, 1080);
-    tabs.show();
+    SandboxTabs sandboxTabs;
+    TQVChartXMng &tabs = sandboxTabs.Get();
     for (const int period : {15, 5, 1})
         tabs.OpenChart(QStringLiteral("黄金"), QStringLiteral("1"), QStringLiteral("XAUUSD"), 2, period);
-    for (int i = 0; i < tabs.count(); ++i)
-        if (!WaitUntil([&] { return tabs.Sheet(i)->Frame().Loaded(); }))
-            return state.SkipWithError("no history");
+    if (!sandboxTabs.Loaded())
+        return state.SkipWithError("no history");
     ClientDataSet products;
     products.CreateDataSet({{"symbol", FieldType::Integer, 0, {}, {}}, {"sname", FieldType::String, 30, {}, {}},
                             {"dsymbol", FieldType::String, 10, {}, {}}, {"digit", FieldType::Integer, 0, {}, {}},
@@ -162,24 +184,13 @@ void BM_TenTabsAtTheSandboxRate(benchmark::State &state)
         {"XAUUSD", 1850}, {"XAGUSD", 23.5}, {"EURUSD", 1.085}, {"GBPUSD", 1.27}, {"USOIL", 78}};
     constexpr int kTicksPerSecond = 4;
     constexpr int kSeconds = 10;
-    RunningSandbox sandbox;
-    QTemporaryDir install;
-    QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), install.filePath(QStringLiteral("Chart.ind")));
-    QFile layout(install.filePath(QStringLiteral("chartind.dat")));
-    if (!layout.open(QIODevice::WriteOnly) || layout.write("MA\r\nMACD\r\nKDJ\r\n") < 0)
-        return state.SkipWithError("cannot write the template");
-    layout.close();
-    TQVChartXMng tabs(install.path());
-    tabs.HistoryHost = QStringLiteral("127.0.0.1");
-    tabs.HistoryPort = sandbox.chartHistoryPort();
-    tabs.resize(1920, 1080);
-    tabs.show();
+    SandboxTabs sandboxTabs;
+    TQVChartXMng &tabs = sandboxTabs.Get();
     for (const int period : {5, 1})
         for (const auto &[symbol, price] : kProducts)
             tabs.OpenChart(QString::fromLatin1(symbol), QString::fromLatin1(symbol), QString::fromLatin1(symbol), 2, period);
-    for (int i = 0; i < tabs.count(); ++i)
-        if (!WaitUntil([&] { return tabs.Sheet(i)->Frame().Loaded(); }))
-            return state.SkipWithError("no history");
+    if (!sandboxTabs.Loaded())
+        return state.SkipWithError("no history");
     const quint32 start = tabs.ActiveChart()->Data().LastBar()->Time + 1;
     for (auto _ : state) {
         QElapsedTimer wall;
