@@ -44,21 +44,7 @@ std::optional<SavedDrawing> drawingOf(const QJsonObject &object)
     return drawing;
 }
 
-bool sameDrawing(const SavedDrawing &a, const SavedDrawing &b)
-{
-    const XXLine &x = a.Line, &y = b.Line;
-    return a.Times == b.Times && x.Kind == y.Kind && x.Colour == y.Colour && x.PenWidth == y.PenWidth
-        && x.FontSize == y.FontSize && x.Text == y.Text && x.Price1 == y.Price1 && x.Price2 == y.Price2
-        && x.Price3 == y.Price3;
-}
-
 }  // namespace
-
-bool ChartView::operator==(const ChartView &other) const
-{
-    return Indicators == other.Indicators && CandleStyle == other.CandleStyle && BarWidth == other.BarWidth
-        && std::equal(Drawings.begin(), Drawings.end(), other.Drawings.begin(), other.Drawings.end(), sameDrawing);
-}
 
 QString ChartViews::KeyOf(const QString &feedSymbol, int period)
 {

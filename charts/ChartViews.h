@@ -17,6 +17,8 @@
 struct SavedDrawing {
     XXLine Line;
     std::array<qint64, 3> Times{};
+
+    bool operator==(const SavedDrawing &) const = default;
 };
 
 struct ChartView {
@@ -25,7 +27,7 @@ struct ChartView {
     int BarWidth = 6;
     std::vector<SavedDrawing> Drawings;
 
-    bool operator==(const ChartView &) const;
+    bool operator==(const ChartView &) const = default;
 };
 
 class ChartViews {

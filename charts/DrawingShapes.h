@@ -37,6 +37,8 @@ struct XXLine {
     float Price1 = 0;
     float Price2 = 0;
     float Price3 = 0;
+
+    bool operator==(const XXLine &) const = default;
 };
 
 // The price pane as its last paint left it: the plot rectangle by its edges, the bars across it

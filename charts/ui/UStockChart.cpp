@@ -177,10 +177,7 @@ void TfrmStockChart::historyLoaded()
     chart.SetZhouQi(PeriodKindOf(m_period));
     chart.Digits = m_digits;
     const QList<TChartData> &bars = m_data.Bars();
-    const KLineColumns columns = KLineColumns::Of(bars.mid(std::max<qsizetype>(0, bars.size() - kMostLoadedBars)));
-    for (std::size_t c = 0; c < columns.Values.size(); ++c)
-        chart.SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), columns.Values[c].data(), columns.Count(),
-                        c + 1 == columns.Values.size());
+    loadColumns(bars.mid(std::max<qsizetype>(0, bars.size() - kMostLoadedBars)), true);
     chart.StkName = m_sname;
     chart.StkLabel = m_symbol;
     m_loaded = true;
@@ -203,16 +200,24 @@ void TfrmStockChart::olderBarsLoaded(int added)
     TGP &chart = *m_chart;
     const QList<TChartData> &bars = m_data.Bars();
     const int shown = chart.BarCount();
-    const KLineColumns columns = KLineColumns::Of(bars.mid(std::max<qsizetype>(0, bars.size() - (shown + added))));
-    if (columns.Count() <= shown)
+    const int count = int(std::min<qsizetype>(bars.size(), shown + added));
+    if (count <= shown)
         return;
     chart.BeginUpdate();
     chart.DataEngine().ClearData();  // the series are loaded anew, the older bars first
-    for (std::size_t c = 0; c < columns.Values.size(); ++c)
-        chart.SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), columns.Values[c].data(), columns.Count(), false);
-    chart.BarsPrepended(columns.Count() - shown);
+    loadColumns(bars.mid(bars.size() - count), false);
+    chart.BarsPrepended(count - shown);
     chart.RebuildPanes();  // the formulas run over the longer series
     chart.EndUpdate();
+}
+
+// The bars as the chart's input series; with `recalc` the last one runs the panes' formulas.
+void TfrmStockChart::loadColumns(const QList<TChartData> &bars, bool recalc)
+{
+    const KLineColumns columns = KLineColumns::Of(bars);
+    for (std::size_t c = 0; c < columns.Values.size(); ++c)
+        m_chart->SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), columns.Values[c].data(), columns.Count(),
+                           recalc && c + 1 == columns.Values.size());
 }
 
 // A tick opened a bar (every input series grows by one) or changed the last one.

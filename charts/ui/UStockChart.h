@@ -53,6 +53,7 @@ private:
     void historyLoaded();
     void barChanged(bool isNew, const TChartData &bar);
     void restoreView();
+    void loadColumns(const QList<TChartData> &bars, bool recalc);
     void fetchOlderBars();
     void olderBarsLoaded(int added);
     qint64 timeOfBar(int bar);
