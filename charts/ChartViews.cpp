@@ -46,6 +46,15 @@ std::optional<SavedDrawing> drawingOf(const QJsonObject &object)
 
 }  // namespace
 
+bool SavedDrawing::operator==(const SavedDrawing &other) const
+{
+    const auto withoutBars = [](XXLine line) {
+        line.Bar1 = line.Bar2 = line.Bar3 = 0;
+        return line;
+    };
+    return Times == other.Times && withoutBars(Line) == withoutBars(other.Line);
+}
+
 QString ChartViews::KeyOf(const QString &feedSymbol, int period)
 {
     return feedSymbol.toUpper() + u',' + QString::number(period);

@@ -18,7 +18,8 @@ struct SavedDrawing {
     XXLine Line;
     std::array<qint64, 3> Times{};
 
-    bool operator==(const SavedDrawing &) const = default;
+    // The line's bar fields take no part: the times stand for them.
+    bool operator==(const SavedDrawing &other) const;
 };
 
 struct ChartView {
