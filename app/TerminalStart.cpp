@@ -1,5 +1,6 @@
 #include "app/TerminalStart.h"
 
+#include "serverlink/USession.h"
 #include "serverlink/ui/ULogin.h"
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
@@ -11,12 +12,24 @@
 
 #include <QDir>
 
+namespace {
+
+// Run-log lines carry the server's time once a session has read it, the machine's before.
+QDateTime serverClockOnceKnown()
+{
+    const QDateTime server = ServerTime();
+    return server.isValid() ? server : QDateTime::currentDateTime();
+}
+
+}  // namespace
+
 TerminalStart::TerminalStart(const QString &installDir)
     : installFolder(installDir)
     , zorSettings(QDir(installDir).filePath(QStringLiteral("zor.ini")))
     , customSettings(QDir(installDir).filePath(QStringLiteral("Custom.ini")))
 {
     OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
+    SetRunLogClocks(&serverClockOnceKnown, &QDateTime::currentDateTime);
     loadInstallation();
     if (!installationFound)
         return;
@@ -31,6 +44,7 @@ TerminalStart::~TerminalStart()
     Language = nullptr;
     SysInfoImages.clear();
     CloseRunLog();
+    SetRunLogClocks(&QDateTime::currentDateTime, &QDateTime::currentDateTime);
 }
 
 void TerminalStart::loadInstallation()

@@ -3,6 +3,7 @@
 // window's signals to the main window.
 
 #include "app/TerminalStart.h"
+#include "fund/ui/UAmountManage.h"
 #include "serverlink/UDM.h"
 #include "serverlink/ui/ULogin.h"
 #include "shell/Installation.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     if (!HasStartSwitch(argc, argv))
         return 0;
 
+    PrepareWebEngine();
     TApplication application(argc, argv);
     TerminalStart start(InstallationDir());
     if (!start.ready())
@@ -36,6 +38,7 @@ int main(int argc, char **argv)
     RegisterOrderBillForm(mainWindow, desk);
     RegisterAccountForms(mainWindow, dataModule);
     RegisterDeskForms(dataModule);
+    RegisterAmountManageForm([&desk] { return desk.Settings().FundPage; });
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
     const int exitCode = application.exec();

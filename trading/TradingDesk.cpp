@@ -34,6 +34,7 @@ DeskSettings DeskSettings::From(const IniFile &custom)
     settings.AmountInput = custom.ReadBool(QStringLiteral("nomal"), QStringLiteral("AmountInput"), true);
     settings.QuickAmounts = QuickAmountsFrom(
         custom.ReadString(QStringLiteral("nomal"), QStringLiteral("btnamount"), QStringLiteral("10,50,100,500,1000")));
+    settings.FundPage = custom.ReadString(QStringLiteral("nomal"), QStringLiteral("ws"), QString());
     return settings;
 }
 

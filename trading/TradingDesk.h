@@ -55,6 +55,7 @@ struct DeskSettings {
     bool ShowOrderDialog = true;  // [dzdialog] "setbill": tell the user when an order was accepted
     bool AmountInput = true;      // [nomal] "AmountInput": false, the amount comes from the quick buttons only
     QStringList QuickAmounts;     // [nomal] "btnamount": five amounts
+    QString FundPage;             // [nomal] "ws": the fund page's address, scrambled; empty, the system information's
 
     static DeskSettings From(const IniFile &custom);
 };

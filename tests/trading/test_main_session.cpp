@@ -12,6 +12,7 @@
 #include "serverlink/USession.h"
 #include "serverlink/ui/ULogin.h"
 #include "shell/Installation.h"
+#include "shell/RunLog.h"
 #include "shell/ULanguage.h"
 #include "shell/ui/UMiddle.h"
 #include "tests/sandbox/RunningSandbox.h"
@@ -40,6 +41,8 @@
 #include <QTextBrowser>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -276,6 +279,74 @@ TEST_F(ProgramStart, AboutShowsTheInstallationsTextAndTheManualIsShipped)
     auto *manual = window->findChild<QDialog *>(QStringLiteral("frmManual"));
     ASSERT_NE(manual, nullptr);
     EXPECT_TRUE(manual->findChild<QTextBrowser *>()->toPlainText().contains(QStringLiteral("K线图")));
+}
+
+// The fund window is a web view of the program's own; here a stand-in window moves the money.
+class BankTransfer : public ProgramStart {
+protected:
+    void SetUp() override
+    {
+        ProgramStart::SetUp();
+        TMiddle::instance().RegisterForm(FormName::AmountManage, FormEntry{[this](const QVariant &) -> QDialog * {
+            ++fundWindowsOpened;
+            sandbox.run([](SandboxServer &server) {
+                server.database().exec(QStringLiteral("UPDATE customers SET balance = balance + 1000 WHERE custid = 1001"));
+            });
+            auto *standIn = new QDialog;
+            QTimer::singleShot(0, standIn, &QDialog::accept);
+            return standIn;
+        }, {}, false});
+    }
+    bool statusShows(const QString &text) const { return window->StatusPaneMsg->text().contains(text); }
+
+    int fundWindowsOpened = 0;
+};
+
+TEST_F(BankTransfer, TheMenuBarsKeyOpensTheFundWindowAndTheBalanceIsReadAgainAfter)
+{
+    logInAsRealUser();
+    ASSERT_TRUE(WaitUntil([&] { return statusShows(QStringLiteral("余额：50000.00")); }))
+        << window->StatusPaneMsg->text().toStdString();
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_Y, Qt::AltModifier);
+    EXPECT_EQ(fundWindowsOpened, 1);
+    EXPECT_TRUE(WaitUntil([&] { return statusShows(QStringLiteral("余额：51000.00")); }))
+        << window->StatusPaneMsg->text().toStdString();
+}
+
+TEST_F(BankTransfer, APracticeAccountIsToldTransfersAreNotForIt)
+{
+    runLogin([](TfrmLogin &login) {
+        login.cbbType->setCurrentIndex(0);
+        login.cbbChannel->setCurrentIndex(0);
+        login.edtCustID->setText(demo::kPracticeUser);
+        login.edtpassword->setText(demo::kPassword);
+        login.btnLogin->click();
+    });
+    ASSERT_EQ(SessionAlive, 1);
+    {
+        MessageBoxCatcher boxes(messages);
+        window->findChild<QAction *>(QStringLiteral("actTransfer"))->trigger();
+    }
+    EXPECT_EQ(messages, QStringList{LanguageText(2030)});
+    EXPECT_EQ(fundWindowsOpened, 0);
+}
+
+TEST_F(ProgramStart, RunLogLinesCarryTheServerClockOnceLoggedIn)
+{
+    WriteLog(QStringLiteral("before the login"));
+    logInAsRealUser();
+    WriteLog(QStringLiteral("after the login"));
+    const QStringList logs = QDir(installation.logDir()).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const QString log = QString::fromUtf8(installation.read(QStringLiteral("log/") + logs.first()));
+    const QString machineDay = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("^%1 [0-9:]{8} Log: before the login").arg(machineDay),
+                                                QRegularExpression::MultilineOption)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("^2026-12-16 10:[0-9:]{5} Log: after the login"),
+                                                QRegularExpression::MultilineOption)))
+        << log.toStdString();
 }
 
 TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)

@@ -42,6 +42,8 @@
 
 namespace {
 
+constexpr int kPracticeTransferText = 2030;
+
 enum PictureIndex { ApplicationIcon = 0, MainWindowPicture = 2 };
 
 const QString kUserSection = QStringLiteral("user");
@@ -150,10 +152,7 @@ void TfrmMain::buildActions()
     connect(actAccount, &QAction::triggered, this, [this] { openForm(FormName::AcountInfo); });
     connect(actTransList, &QAction::triggered, this, [this] { openForm(FormName::QueryTrans); });
     connect(actAccountList, &QAction::triggered, this, [this] { openForm(FormName::AcountList); });
-    connect(actTransfer, &QAction::triggered, this, [this] {
-        if (!LoginSimulate)
-            openForm(FormName::AmountManage);
-    });
+    connect(actTransfer, &QAction::triggered, this, &TfrmMain::openFundWindow);
     connect(actNewBill, &QAction::triggered, this, &TfrmMain::NewBill);
     connect(actCalc, &QAction::triggered, this, [this] {
         startTool(QStringLiteral("calculator"), {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
@@ -188,7 +187,13 @@ void TfrmMain::buildMenus()
     };
     menu("actFile", QStringLiteral("文件(&W)"), {actRelogin, actSetPW, actAcountRefrush, actSystemInfo, actExit});
     menu("actAccountInfo", QStringLiteral("账户情况(&Z)"), {actAccount, actTransList, actAccountList});
-    menuBar()->addAction(actTransfer);
+    // The bar's own entry for it, so that it has a key like the menus beside it.
+    auto *transferBarItem = new QAction(QStringLiteral("银商转账(&Y)"), this);
+    transferBarItem->setObjectName(QStringLiteral("actTransferBar"));
+    connect(transferBarItem, &QAction::triggered, actTransfer, &QAction::trigger);
+    connect(actTransfer, &QAction::enabledChanged, transferBarItem, &QAction::setEnabled);
+    transferBarItem->setEnabled(actTransfer->isEnabled());
+    menuBar()->addAction(transferBarItem);
     menu("actTrans", QStringLiteral("在线交易(&J)"), {actNewBill});
     menu("actTool", QStringLiteral("交易工具(&T)"), {actCalc, actNotepad});
     menu("actHelp", QStringLiteral("平台帮助(&A)"), {actAbout, actManual});
@@ -481,6 +486,17 @@ void TfrmMain::WMBroadcast()
 void TfrmMain::openForm(const QString &name)
 {
     TMiddle::instance().ShowForm(name);
+}
+
+// Money moves on the broker's page; the account is read again once the window closes.
+void TfrmMain::openFundWindow()
+{
+    if (LoginSimulate) {
+        ShowInfo(LanguageText(kPracticeTransferText));
+        return;
+    }
+    openForm(FormName::AmountManage);
+    desk.RequestReload();
 }
 
 QString TfrmMain::titleBase() const

@@ -113,6 +113,7 @@ private:
     void saveLayout();
     void setLoggedInActionsEnabled(bool enabled);
     void openForm(const QString &name);
+    void openFundWindow();
     void startTool(const QString &settingKey, const QStringList &candidates);
     void showAbout();
     void openManual();

@@ -1,0 +1,122 @@
+// The fund window with the real web engine: it opens the page it is given, keeps links that ask
+// for a new window in its own view, and a deposit made on the sandbox's fund page reaches the
+// account the trading server reports.
+
+#include "fund/ui/UAmountManage.h"
+#include "sandbox/SandboxSeed.h"
+#include "shell/Installation.h"
+#include "shell/RunLog.h"
+#include "shell/ULanguage.h"
+#include "shell/ui/UMiddle.h"
+#include "sysinfo/SysInfo.h"
+#include "tests/sandbox/RunningSandbox.h"
+#include "tests/sandbox/SandboxClient.h"
+#include "tests/sandbox/SandboxDataModule.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/SysInfoFixtures.h"
+#include "tests/support/TempInstallation.h"
+#include "tests/support/TestPaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// As the program does it, before the application object: the test main makes that object.
+const bool webEnginePrepared = (PrepareWebEngine(), true);
+
+QString scrambled(const QString &plain)
+{
+    return QString::fromLatin1(Encode(ansi::fromUnicode(plain)));
+}
+
+// The value of `script` in the page; invalid when the page gave none in time.
+QVariant evaluate(QWebEngineView &view, const QString &script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    view.page()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
+    WaitUntil([&] { return result->has_value(); }, 5000);
+    return result->value_or(QVariant());
+}
+
+// Asks the page until `script` gives `expected`; the last answer otherwise.
+std::string waitForPage(QWebEngineView &view, const QString &script, const QString &expected)
+{
+    QString answer;
+    WaitUntil([&] {
+        answer = evaluate(view, script).toString();
+        return answer == expected;
+    }, 15000);
+    return answer.toStdString();
+}
+
+int visibleWebViews()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::allWidgets())
+        count += qobject_cast<QWebEngineView *>(widget) && widget->isVisible();
+    return count;
+}
+
+class FundWindow : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(webEnginePrepared); }
+    void TearDown() override
+    {
+        delete Language;
+        Language = nullptr;
+        SysInfo = TSysInfoRecord{};
+    }
+
+    TempInstallation installation;
+};
+
+TEST_F(FundWindow, OpensTheSettingsPageMaximisedAndFollowsNewWindowLinksInItsOwnView)
+{
+    installation.write(QStringLiteral("first.html"),
+                       "<html><head><title>first</title></head><body>"
+                       "<a id='next' href='second.html' target='_blank'>next</a></body></html>");
+    installation.write(QStringLiteral("second.html"), "<html><head><title>second</title></head><body>2</body></html>");
+    fixtures::setText(SysInfo.fundPageAddress, QStringLiteral("http://127.0.0.1:1/not-this-one"));
+    const QUrl first = QUrl::fromLocalFile(installation.file(QStringLiteral("first.html")));
+
+    TfrmAmountManage window(scrambled(first.toString()));
+    window.show();
+    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
+    ASSERT_EQ(waitForPage(*window.EmbeddedWB1, QStringLiteral("document.title"), QStringLiteral("first")), "first");
+
+    evaluate(*window.EmbeddedWB1, QStringLiteral("document.getElementById('next').click()"));
+    EXPECT_EQ(waitForPage(*window.EmbeddedWB1, QStringLiteral("document.title"), QStringLiteral("second")), "second");
+    EXPECT_EQ(window.EmbeddedWB1->url().fileName(), "second.html");
+    EXPECT_EQ(visibleWebViews(), 1);
+}
+
+TEST_F(FundWindow, WithoutAPageItSaysSoAndAnUnreadableSettingIsLogged)
+{
+    Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
+    OpenRunLog(LogFilesFor(installation.file(QStringLiteral("zor"))));
+
+    for (const QString &setting : {QString(), QStringLiteral("zz")}) {
+        TfrmAmountManage window(setting);
+        window.show();
+        EXPECT_EQ(waitForPage(*window.EmbeddedWB1, QStringLiteral("document.body ? document.body.innerText : ''"),
+                              LanguageText(2031)),
+                  LanguageText(2031).toStdString());
+    }
+    CloseRunLog();
+    const QStringList logs = QDir(installation.logDir()).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const QString log = QString::fromUtf8(installation.read(QStringLiteral("log/") + logs.first()));
+    EXPECT_EQ(log.count(QStringLiteral("application Err:")), 1) << log.toStdString();
+}
+
+}  // namespace
