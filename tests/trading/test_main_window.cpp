@@ -17,6 +17,9 @@
 #include <QTabWidget>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,36 @@ TEST_F(MainWindowTest, TakesCaptionIconAndPictureFromTheInstallation)
     ASSERT_EQ(SysInfoImages.size(), 3);
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(window.img1->pixmap().size(), mainPicture);
+}
+
+TEST_F(MainWindowTest, StartsMaximisedAndAtAnySizeShowsThePricesAndLetsTheGridWiden)
+{
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
+    Terminal terminal(installation.binDir());
+    ASSERT_TRUE(terminal.start.ready());
+    TfrmMain &window = *terminal.window;
+    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
+
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    auto *splitter = window.findChild<QSplitter *>(QStringLiteral("RzSplitter2"));
+    ASSERT_NE(splitter, nullptr);
+    const QTableWidget &products = *window.ADVColGProduct;
+    constexpr int kPriceColumn = 5;
+    ASSERT_EQ(products.horizontalHeaderItem(kPriceColumn)->text(), QStringLiteral("当前价"));
+    for (const QSize size : {QSize(1024, 700), QSize(800, 600), QSize(1600, 900)}) {
+        window.resize(size);
+        QTest::qWait(150);  // the layout settles and the saved splitter places are applied
+        EXPECT_LE(products.columnViewportPosition(kPriceColumn) + products.columnWidth(kPriceColumn),
+                  products.viewport()->width())
+            << size.width() << " wide: the price column is cut off";
+        if (size.width() < 1024)
+            continue;  // the grid and the charts at their least: nothing to move
+        const int gridWidth = splitter->sizes().value(0);
+        splitter->setSizes({gridWidth + 100, splitter->width() - gridWidth - 100});
+        EXPECT_GT(splitter->sizes().value(0), gridWidth) << size.width() << " wide: the splitter does not move";
+        splitter->setSizes({gridWidth, splitter->width() - gridWidth});
+    }
 }
 
 TEST_F(MainWindowTest, WithoutTheSystemInformationFileTheUserIsToldAndTheProgramEnds)

@@ -104,6 +104,7 @@ TfrmMain::TfrmMain(TradingDesk &tradingDesk, IniFile &zorIni, const IniFile &cus
 {
     setObjectName(QStringLiteral("frmMain"));
     resize(1024, 700);
+    setWindowState(Qt::WindowMaximized);
     buildActions();
     buildMenus();
     buildToolbar();
@@ -233,6 +234,10 @@ void TfrmMain::buildLayout()
     ADVColGProduct = makeGrid(QStringLiteral("ADVColGProduct"), RzSplitter2);
     RzSplitter2->addWidget(ADVColGProduct);
     RzSplitter2->addWidget(buildTickerArea());
+    // The grid keeps its width when the window grows; the charts take the rest.
+    RzSplitter2->setChildrenCollapsible(false);
+    RzSplitter2->setStretchFactor(0, 0);
+    RzSplitter2->setStretchFactor(1, 1);
     RzSplitter1->addWidget(RzSplitter2);
     RzSplitter1->addWidget(buildOrderArea());
     setCentralWidget(RzSplitter1);
@@ -277,6 +282,8 @@ QWidget *TfrmMain::buildTickerArea()
     for (const PeriodButton &period : kPeriodButtons) {
         auto *button = new QPushButton(QString::fromLatin1(period.name), buttons);
         button->setObjectName(QStringLiteral("btn") + QString::fromLatin1(period.name));
+        // As wide as their text: at the style's default width the row would hold the charts wide.
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
         SetTag(*button, kUntranslatedTag);
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, minutes = period.minutes] { setKLinePeriod(minutes); });

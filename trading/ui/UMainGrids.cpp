@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <stdexcept>
@@ -70,6 +71,16 @@ void setColumns(QTableWidget &grid, const GridColumn (&columns)[N])
         if (columns[i].width > 0)
             grid.setColumnWidth(i, columns[i].width);
     }
+}
+
+// The grid is never narrower than its columns with a vertical scroll bar beside them, so that the
+// prices stay in sight however small the window or the splitter makes it.
+void keepColumnsInSight(QTableWidget &grid)
+{
+    int width = 2 * grid.frameWidth() + grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    for (int column = 0; column < grid.columnCount(); ++column)
+        width += grid.columnWidth(column);
+    grid.setMinimumWidth(width);
 }
 
 template<std::size_t N>
@@ -158,6 +169,7 @@ public:
 void TfrmMain::setupGrids()
 {
     setColumns(*ADVColGProduct, kProductColumns);
+    keepColumnsInSight(*ADVColGProduct);
     setColumns(*ADVColGBill, kOpenOrderColumns);
     setColumns(*ADVColGHisBill, kTradeRecordColumns);
     ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, desk.DataModule()));
