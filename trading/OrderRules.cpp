@@ -3,6 +3,7 @@
 #include "shell/ULanguage.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -32,6 +33,16 @@ TypedAmount CheckTypedAmount(double amount, double available)
     if (available >= amount)
         return {amount < 0 ? std::optional<double>(0) : std::nullopt, false};
     return {std::trunc(available), true};
+}
+
+bool TypableAmount(const QString &text, double maxOrderAmount)
+{
+    static const QRegularExpression numberStart(QStringLiteral("^-?[0-9]*\\.?[0-9]*$"));
+    if (!numberStart.match(text).hasMatch())
+        return false;
+    bool isNumber = false;
+    const double amount = text.toDouble(&isNumber);
+    return !isNumber || maxOrderAmount == 0 || amount <= maxOrderAmount;
 }
 
 std::optional<OrderRefusal> CheckOrder(const QString &amountText, const QString &periodText,

@@ -26,6 +26,10 @@ struct TypedAmount {
 };
 TypedAmount CheckTypedAmount(double amount, double available);
 
+// Whether a keystroke may leave `text` in the amount edit: the start of a number that is not above
+// the largest order (`maxOrderAmount`; 0, no largest).
+bool TypableAmount(const QString &text, double maxOrderAmount);
+
 // Why an order may not be sent, and the amount the edit then shows (when it changes).
 struct OrderRefusal {
     QString warning;  // empty: refused without a word

@@ -469,6 +469,22 @@ TEST_F(ProgramStart, TheOrderWindowRefusesAmountsOutsideTheLimitsAndTheBalance)
     EXPECT_EQ(window->ADVColGBill->rowCount(), 1);
 }
 
+TEST_F(ProgramStart, EnterLeavesTheAmountAloneAndTypingStopsAtTheLargestOrder)
+{
+    logInAsRealUser();
+    placeOrder([this](TfrmOrderBill &order) {
+        order.edtAmount->clear();
+        order.edtAmount->setFocus();
+        QTest::keyClicks(order.edtAmount, QStringLiteral("50009"));
+        messages << order.edtAmount->text();
+        QTest::keyClick(order.edtAmount, Qt::Key_Return);
+        QTest::keyClick(&order, Qt::Key_Enter);
+        messages << order.edtAmount->text();
+    });
+    EXPECT_EQ(messages, QStringList({QStringLiteral("5000"), QStringLiteral("5000")})) << "the largest order is 5000";
+    EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0);
+}
+
 TEST_F(ProgramStart, PagesWaitForASessionAndThePeriodButtonsShowTheKLine)
 {
     window->pgcntrlTicker->setCurrentIndex(1);

@@ -44,6 +44,21 @@ TEST_F(OrderRules, ATypedAmountStaysWithinBalanceAndBonus)
     EXPECT_FALSE(CheckTypedAmount(350, 350).corrected);
 }
 
+TEST_F(OrderRules, KeystrokesLeaveTheStartOfANumberNoLargerThanTheLargestOrder)
+{
+    const struct {
+        const char *text;
+        double largest;
+        bool typable;
+    } cases[] = {
+        {"", 5000, true},      {"-", 5000, true},     {".", 5000, true},        {"12.", 5000, true},
+        {"5000", 5000, true},  {"5000.5", 5000, false}, {"50001", 5000, false}, {"99999", 0, true},
+        {"1a", 5000, false},   {"1.2.3", 5000, false}, {"1e3", 5000, false},    {"-20", 5000, true},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(TypableAmount(QString::fromLatin1(each.text), each.largest), each.typable) << each.text;
+}
+
 TEST_F(OrderRules, TheChecksRunInTheirOrderAndTheFirstFailingOneSpeaks)
 {
     TradingParameters limits;

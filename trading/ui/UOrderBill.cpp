@@ -17,7 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QToolTip>
+#include <QValidator>
 #include <QTableWidget>
 
 #include <cmath>
@@ -50,6 +51,31 @@ QLabel *caption(const char *name, const QString &text, QWidget *parent)
     return Named(new QLabel(text, parent), name);
 }
 
+// Refuses a keystroke that would leave no number or one above the largest order, and says why.
+class AmountValidator : public QValidator {
+public:
+    AmountValidator(std::function<double()> maxOrderAmount, QLineEdit &edit)
+        : QValidator(&edit)
+        , largest(std::move(maxOrderAmount))
+        , amountEdit(edit)
+    {
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        if (TypableAmount(input, largest()))
+            return Acceptable;
+        if (input.toDouble() > largest())
+            QToolTip::showText(amountEdit.mapToGlobal(QPoint(0, amountEdit.height())),
+                               LanguageText(1010) + ShortestDecimal(largest()), &amountEdit);
+        return Invalid;
+    }
+
+private:
+    std::function<double()> largest;
+    QLineEdit &amountEdit;
+};
+
 }  // namespace
 
 TfrmOrderBill::TfrmOrderBill(TradingDesk &tradingDesk, int product, const QWidget &grid, QWidget *parent)
@@ -72,7 +98,7 @@ void TfrmOrderBill::buildControls()
     periods->opened = [this](bool open) { showPeriodsWithCloseTimes(open); };
     cbbTimeFream = periods;
     edtAmount = Named(new QLineEdit(this), "edtAmount");
-    edtAmount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edtAmount));
+    edtAmount->setValidator(new AmountValidator([this] { return desk.Limits().MaxOrderAmount; }, *edtAmount));
     dblblRate = caption("dblblRate", {}, this);
     lblMTMpl = caption("lblMTMpl", {}, this);
     edtBalance = Named(new QLineEdit(this), "edtBalance");
@@ -99,6 +125,9 @@ void TfrmOrderBill::buildControls()
     connect(BitBDown, &QPushButton::clicked, this, [this] { PlaceOrder(0); });
     connect(edtAmount, &QLineEdit::textChanged, this, &TfrmOrderBill::amountChanged);
     connect(cbbSymbol, &QComboBox::currentIndexChanged, this, &TfrmOrderBill::showRate);
+    // Enter never presses a button here: the first quick amount would add to the amount.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 
     auto *grid = new QGridLayout(this);
     int row = 0;
