@@ -42,7 +42,7 @@ AccountDesk::AccountDesk(SandboxDatabase &database, const SandboxClock &clock)
 {
 }
 
-AccountDesk::LoginAccount AccountDesk::login(const QString &userId, const QString &passwordDigest, const QString &peerAddress)
+std::optional<AccountDesk::Account> AccountDesk::accountWithPassword(const QString &userId, const QString &passwordDigest)
 {
     bool isNumber = false;
     const qint64 number = userId.trimmed().toLongLong(&isNumber);
@@ -51,19 +51,27 @@ AccountDesk::LoginAccount AccountDesk::login(const QString &userId, const QStrin
                        " WHERE userid = ? OR custid = ?"),
         {userId.trimmed(), isNumber ? QVariant(number) : QVariant(-1)});
     for (const QVariantList &row : rows) {
-        if (row[2].toString().compare(passwordDigest, Qt::CaseInsensitive) != 0)
-            continue;
-        if (row[6].toInt() != 1)
-            throw SandboxError(QStringLiteral("账户已停用"));
-        m_database.exec(QStringLiteral("UPDATE customers SET dtlogin = ?, iplogin = ? WHERE custid = ?"),
-                        {m_clock.nowSeconds(), peerAddress, row[0]});
-        const QByteArray reply = BuildPacket(
-            {PacketColumn::integer("custid"), PacketColumn::text("userid", 20), PacketColumn::text("sname", 50),
-             PacketColumn::integer("itype"), PacketColumn::integer("iusertype")},
-            {{row[0], row[1], row[3], row[4], row[5]}});
-        return LoginAccount{row[0].toInt(), row[1].toString(), row[7].toInt() != 0, reply};
+        if (row[2].toString().compare(passwordDigest, Qt::CaseInsensitive) == 0)
+            return Account{row[0].toInt(), row[1].toString(), row[3].toString(), row[4].toInt(), row[5].toInt(),
+                           row[6].toInt() == 1, row[7].toInt() != 0};
     }
-    throw SandboxError(QStringLiteral("用户名或密码错误"));
+    return std::nullopt;
+}
+
+AccountDesk::LoginAccount AccountDesk::login(const QString &userId, const QString &passwordDigest, const QString &peerAddress)
+{
+    const std::optional<Account> account = accountWithPassword(userId, passwordDigest);
+    if (!account)
+        throw SandboxError(QStringLiteral("用户名或密码错误"));
+    if (!account->open)
+        throw SandboxError(QStringLiteral("账户已停用"));
+    m_database.exec(QStringLiteral("UPDATE customers SET dtlogin = ?, iplogin = ? WHERE custid = ?"),
+                    {m_clock.nowSeconds(), peerAddress, account->custid});
+    const QByteArray reply = BuildPacket(
+        {PacketColumn::integer("custid"), PacketColumn::text("userid", 20), PacketColumn::text("sname", 50),
+         PacketColumn::integer("itype"), PacketColumn::integer("iusertype")},
+        {{account->custid, account->userid, account->name, account->itype, account->iusertype}});
+    return LoginAccount{account->custid, account->userid, account->service, reply};
 }
 
 void AccountDesk::recordLogout(int custid)

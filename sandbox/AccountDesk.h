@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class SandboxClock;
 class SandboxDatabase;
 
@@ -18,14 +20,27 @@ class AccountDesk {
 public:
     AccountDesk(SandboxDatabase &database, const SandboxClock &clock);
 
+    struct Account {
+        int custid = 0;
+        QString userid;
+        QString name;
+        int itype = 0;  // 1 real, 0 practice
+        int iusertype = 0;
+        bool open = false;
+        bool service = false;
+    };
+    // The account whose id (any letter case) or customer number in decimal is `userId`, if the
+    // password digest (any letter case) is its own; nullopt for an unknown user or a wrong digest.
+    std::optional<Account> accountWithPassword(const QString &userId, const QString &passwordDigest);
+
     struct LoginAccount {
         int custid = 0;
         QString userid;
         bool service = false;
         QByteArray reply;  // the login reply packet: "custid", "userid", "sname", "itype", "iusertype"
     };
-    // The user id is the account's id (any letter case) or its customer number in decimal.
-    // Throws SandboxError for an unknown user, a wrong digest or a closed account.
+    // The user id as for accountWithPassword(). Throws SandboxError for an unknown user, a wrong
+    // digest or a closed account.
     LoginAccount login(const QString &userId, const QString &passwordDigest, const QString &peerAddress);
     void recordLogout(int custid);
 

@@ -1,6 +1,7 @@
 #include "sandbox/SandboxListener.h"
 
 #include "sandbox/EventHub.h"
+#include "sandbox/FundPage.h"
 #include "sandbox/RemoteService.h"
 #include "wire/ChannelError.h"
 #include "wire/HttpFraming.h"
@@ -45,23 +46,21 @@ private:
     QString m_peer;
 };
 
+// Requests for the fund page go to the page; every other POST body is a remote call.
 class HttpConnection : public Connection {
 public:
-    using Connection::Connection;
+    HttpConnection(QTcpSocket *socket, RemoteService &service, FundPage *fundPage)
+        : Connection(socket, service)
+        , m_fundPage(fundPage)
+    {
+    }
 
 protected:
     void received(const QByteArray &bytes) override
     {
         m_parser.append(bytes);
         while (m_parser.isComplete()) {
-            if (m_parser.method() != "POST") {
-                send(http::response(405, "Only POST requests are served", false));
-                drop();
-                return;
-            }
-            const bool keepAlive = m_parser.keepAlive();
-            send(http::response(200, answer(m_parser.body()), keepAlive));
-            if (!keepAlive) {
+            if (!answerRequest()) {
                 drop();
                 return;
             }
@@ -72,6 +71,22 @@ protected:
     }
 
 private:
+    // Answers the whole request in the parser; false when the connection is to close.
+    bool answerRequest()
+    {
+        if (m_fundPage && FundPage::serves(m_parser.path())) {
+            send(m_fundPage->answer(m_parser));
+            return m_parser.keepAlive();
+        }
+        if (m_parser.method() != "POST") {
+            send(http::response(405, "Only POST requests are served", false));
+            return false;
+        }
+        send(http::response(200, answer(m_parser.body()), m_parser.keepAlive()));
+        return m_parser.keepAlive();
+    }
+
+    FundPage *m_fundPage;
     http::MessageParser m_parser{http::MessageParser::Kind::Request};
 };
 
@@ -175,12 +190,14 @@ private:
 
 }  // namespace
 
-SandboxListener::SandboxListener(Transport transport, bool pushesEvents, RemoteService &service, EventHub &events, QObject *parent)
+SandboxListener::SandboxListener(Transport transport, bool pushesEvents, RemoteService &service, EventHub &events,
+                                 FundPage *fundPage, QObject *parent)
     : QObject(parent)
     , m_transport(transport)
     , m_pushesEvents(pushesEvents)
     , m_service(service)
     , m_events(events)
+    , m_fundPage(fundPage)
     , m_server(kMaxConnections, [this](QTcpSocket &socket) { serve(socket); })
 {
 }
@@ -189,7 +206,7 @@ void SandboxListener::serve(QTcpSocket &socket)
 {
     switch (m_transport) {
     case Transport::Http:
-        new HttpConnection(&socket, m_service);
+        new HttpConnection(&socket, m_service, m_fundPage);
         break;
     case Transport::Tcp:
         new TcpConnection(&socket, m_service);

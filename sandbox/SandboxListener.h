@@ -1,14 +1,16 @@
 #pragma once
-// One listening port of the sandbox, speaking one transport: HTTP (a request per POST body),
-// plain TCP (length-prefixed messages) or SuperTCP (handshake, numbered packages, acknowledged,
-// pings answered). On the event port, SuperTCP clients also get their events pushed. A peer
-// that breaks its transport's framing loses its connection; other clients never notice.
+// One listening port of the sandbox, speaking one transport: HTTP (a request per POST body, and
+// the fund page under /fund), plain TCP (length-prefixed messages) or SuperTCP (handshake,
+// numbered packages, acknowledged, pings answered). On the event port, SuperTCP clients also get
+// their events pushed. A peer that breaks its transport's framing loses its connection; other
+// clients never notice.
 
 #include "sandbox/CappedServer.h"
 
 #include <QObject>
 
 class EventHub;
+class FundPage;
 class QTcpSocket;
 class RemoteService;
 
@@ -19,7 +21,9 @@ public:
     enum class Transport { Http, Tcp, SuperTcp };
     static constexpr int kMaxConnections = 256;
 
-    SandboxListener(Transport transport, bool pushesEvents, RemoteService &service, EventHub &events, QObject *parent = nullptr);
+    // An HTTP listener given `fundPage` serves it under /fund as well.
+    SandboxListener(Transport transport, bool pushesEvents, RemoteService &service, EventHub &events,
+                    FundPage *fundPage = nullptr, QObject *parent = nullptr);
 
     // Port 0 takes a free port. False when the address cannot be bound.
     bool listen(const QHostAddress &address, quint16 port) { return m_server.listen(address, port); }
@@ -33,5 +37,6 @@ private:
     bool m_pushesEvents;
     RemoteService &m_service;
     EventHub &m_events;
+    FundPage *m_fundPage;
     CappedServer m_server;
 };

@@ -1,10 +1,12 @@
 #pragma once
 // The sandbox trading server: its database, clock, market and services, the four listening
-// ports of the services, the ticker feed, and the timer that settles due orders and carries out
-// the operator's commands (which the operator subcommands leave in the database).
+// ports of the services (the HTTP one serves the fund page as well), the ticker feed, and the
+// timer that settles due orders and carries out the operator's commands (which the operator
+// subcommands leave in the database).
 
 #include "sandbox/ChartHistoryService.h"
 #include "sandbox/EventHub.h"
+#include "sandbox/FundPage.h"
 #include "sandbox/RemoteService.h"
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxDatabase.h"
@@ -55,6 +57,7 @@ private:
     SandboxMarket m_market;
     EventHub m_hub;
     RemoteService m_service;
+    FundPage m_fundPage;
     SandboxListener m_superTcp;
     SandboxListener m_tcp;
     SandboxListener m_http;

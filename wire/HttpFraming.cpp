@@ -11,16 +11,28 @@ namespace http {
 namespace {
 
 constexpr qsizetype kMaxLine = 8 * 1024;
+// The headers are kept, so their number is bounded by the size of the whole head.
+constexpr qsizetype kMaxHead = 64 * 1024;
 
 QByteArray reasonOf(int status)
 {
     switch (status) {
     case 200:
         return "OK";
+    case 303:
+        return "See Other";
     case 400:
         return "Bad Request";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Content Too Large";
+    case 415:
+        return "Unsupported Media Type";
     default:
         return "Internal Server Error";
     }
@@ -48,11 +60,15 @@ QByteArray postRequest(const QUrl &target, QByteArrayView body)
         + "Connection: keep-alive\r\n\r\n" + body.toByteArray();
 }
 
-QByteArray response(int status, QByteArrayView body, bool keepAlive)
+QByteArray response(int status, QByteArrayView body, bool keepAlive, const HeaderList &headers)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n"
-        + "Content-Type: application/octet-stream\r\n"
-        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
+    const auto isContentType = [](const auto &header) { return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0; };
+    if (std::none_of(headers.begin(), headers.end(), isContentType))
+        head += "Content-Type: application/octet-stream\r\n";
+    for (const auto &[name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
         + "Connection: " + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n" + body.toByteArray();
 }
 
@@ -68,6 +84,15 @@ void MessageParser::finishAtClose()
         addToBody(m_buffer.size());
         m_state = State::Complete;
     }
+}
+
+QByteArray MessageParser::header(QByteArrayView name) const
+{
+    const QByteArray wanted = name.toByteArray().toLower();
+    for (const auto &[headerName, value] : m_headers)
+        if (headerName == wanted)
+            return value;
+    return {};
 }
 
 QByteArray MessageParser::takeRest()
@@ -163,8 +188,12 @@ void MessageParser::parseHeader(QByteArrayView line)
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         throw ChannelError::framing(QStringLiteral("\"%1\" is no HTTP header").arg(QString::fromLatin1(line)));
+    m_headSize += line.size();
+    if (m_headSize > kMaxHead)
+        throw ChannelError::framing(QStringLiteral("HTTP headers longer than %1 bytes").arg(kMaxHead));
     const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
-    const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray().toLower();
+    m_headers.append({name, line.sliced(colon + 1).trimmed().toByteArray()});
+    const QByteArray value = m_headers.last().second.toLower();
     if (name == "content-length") {
         m_contentLength = decimalOf(value, 10);
         if (!m_contentLength || *m_contentLength > binformat::kMaxMessageSize)

@@ -1,17 +1,25 @@
 #pragma once
 // The HTTP channel's framing: one message is the body of a POST, its answer the body of the
-// response. Used by both ends; the parser reads requests and responses alike.
+// response. Used by both ends; the parser reads requests and responses alike. The sandbox's web
+// pages use the same framing with headers of their own.
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 
 namespace http {
 
+// Header lines as name and value, in the order they go out.
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
 QByteArray postRequest(const QUrl &target, QByteArrayView body);
-QByteArray response(int status, QByteArrayView body, bool keepAlive);
+// `headers` come after the status line; a "Content-Type" among them replaces the default
+// application/octet-stream. Their values are the caller's own, never a peer's text.
+QByteArray response(int status, QByteArrayView body, bool keepAlive, const HeaderList &headers = {});
 
 // Collects the bytes of one request or response until it is whole. A body goes by
 // "Content-Length", by chunks, or (responses only) up to the end of the connection.
@@ -36,6 +44,8 @@ public:
     const QByteArray &path() const { return m_path; }
     const QByteArray &body() const { return m_body; }
     bool keepAlive() const { return m_keepAlive; }
+    // The value of the first header called `name` (any letter case), trimmed; empty when absent.
+    QByteArray header(QByteArrayView name) const;
     // Bytes that arrived after the message, the start of the next one.
     QByteArray takeRest();
 
@@ -60,6 +70,8 @@ private:
     int m_status = 0;
     QByteArray m_method;
     QByteArray m_path;
+    HeaderList m_headers;  // names in lower case
+    qsizetype m_headSize = 0;
     std::optional<qint64> m_contentLength;
     bool m_chunked = false;
     bool m_keepAlive = true;

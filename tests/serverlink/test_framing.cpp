@@ -106,6 +106,33 @@ TEST(HttpFraming, PostsToTheTargetPath)
     EXPECT_EQ(parser.takeRest(), "POST");
 }
 
+TEST(HttpFraming, HeadersAreFoundInAnyLetterCaseWithTheirValuesAsSent)
+{
+    http::MessageParser parser(http::MessageParser::Kind::Request);
+    parser.append("POST /fund/signin HTTP/1.1\r\nHost: x\r\ncookie:  fundsession=AbC1 \r\nCookie: second=1\r\n"
+                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=1");
+    ASSERT_TRUE(parser.isComplete());
+    EXPECT_EQ(parser.header("Cookie"), "fundsession=AbC1") << "the first of its name, trimmed";
+    EXPECT_EQ(parser.header("CONTENT-TYPE"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(parser.header("Referer"), QByteArray());
+    EXPECT_EQ(parser.body(), "a=1");
+}
+
+TEST(HttpFraming, AResponseCarriesItsOwnHeadersAndOneContentType)
+{
+    const QByteArray bytes = http::response(303, {}, true, {{"Content-Type", "text/html; charset=utf-8"}, {"Location", "/fund"}});
+    EXPECT_EQ(bytes.count("Content-Type"), 1) << bytes.constData();
+    http::MessageParser parser(http::MessageParser::Kind::Response);
+    parser.append(bytes);
+    ASSERT_TRUE(parser.isComplete());
+    EXPECT_EQ(parser.status(), 303);
+    EXPECT_TRUE(bytes.startsWith("HTTP/1.1 303 See Other\r\n")) << bytes.constData();
+    EXPECT_EQ(parser.header("location"), "/fund");
+    EXPECT_EQ(parser.header("content-type"), "text/html; charset=utf-8");
+    EXPECT_EQ(parser.header("content-length"), "0");
+    EXPECT_TRUE(parser.keepAlive());
+}
+
 struct ResponseCase {
     const char *name;
     QByteArray bytes;
@@ -143,7 +170,8 @@ TEST(HttpFraming, RefusesWhatIsNoHttp)
 {
     for (const QByteArray &bytes : {QByteArray("RO107 garbage\r\n"), QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"),
                                     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n"),
-                                    QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), QByteArray(9000, 'x')}) {
+                                    QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), QByteArray(9000, 'x'),
+                                    "HTTP/1.1 200 OK\r\n" + QByteArray("X-Filler: 1234567890\r\n").repeated(4000)}) {
         http::MessageParser parser(http::MessageParser::Kind::Response);
         EXPECT_THROW(parser.append(bytes), ChannelError) << bytes.left(60).constData();
     }
