@@ -59,6 +59,11 @@ std::string waitForPage(QWebEngineView &view, const QString &script, const QStri
     return answer.toStdString();
 }
 
+QString pageText(QWebEngineView &view)
+{
+    return evaluate(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+}
+
 int visibleWebViews()
 {
     int count = 0;
@@ -117,6 +122,81 @@ TEST_F(FundWindow, WithoutAPageItSaysSoAndAnUnreadableSettingIsLogged)
     ASSERT_EQ(logs.size(), 1);
     const QString log = QString::fromUtf8(installation.read(QStringLiteral("log/") + logs.first()));
     EXPECT_EQ(log.count(QStringLiteral("application Err:")), 1) << log.toStdString();
+}
+
+// The registry's window on the sandbox's fund page: signed in, a deposit, the funds flow through
+// a link that asks for a new window, all in the one view.
+class FundPageInTheWindow : public FundWindow {
+protected:
+    void SetUp() override
+    {
+        FundWindow::SetUp();
+        EnterSandbox(sandbox);
+        fixtures::setText(SysInfo.fundPageAddress, QStringLiteral("http://127.0.0.1:%1/fund").arg(sandbox.httpPort()));
+        RegisterAmountManageForm([] { return QString(); });
+    }
+    void TearDown() override
+    {
+        LeaveSandbox();
+        FundWindow::TearDown();
+    }
+
+    // Opens the window through the registry and runs `act` on it while it is open.
+    void openWindow(const std::function<void(TfrmAmountManage &)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *window = qobject_cast<TfrmAmountManage *>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            act(*window);
+            window->reject();
+        });
+        TMiddle::instance().ShowForm(FormName::AmountManage);
+    }
+
+    static void submit(QWebEngineView &view, const QString &form, const QStringList &assignments)
+    {
+        QString script;
+        for (const QString &assignment : assignments)
+            script += QStringLiteral("document.querySelector('#%1 %2;").arg(form, assignment);
+        evaluate(view, script + QStringLiteral("document.getElementById('%1').submit()").arg(form));
+    }
+
+    double balanceOnServer()
+    {
+        SandboxClient client(sandbox, kTransports[0]);
+        client.login(demo::kRealUser, demo::kPassword);
+        ClientDataSet balances = client.table(QStringLiteral("888Q03"));
+        return balances.FieldByName(QStringLiteral("balance")).AsFloat();
+    }
+
+    RunningSandbox sandbox;
+};
+
+TEST_F(FundPageInTheWindow, ADepositOnThePageChangesTheBalanceTheServerReports)
+{
+    const double before = balanceOnServer();
+    const QString balanceShown = QStringLiteral("document.getElementById('balance') ? "
+                                                "document.getElementById('balance').innerText : ''");
+    openWindow([&](TfrmAmountManage &window) {
+        QWebEngineView &view = *window.EmbeddedWB1;
+        ASSERT_EQ(waitForPage(view, QStringLiteral("String(!!document.getElementById('signin'))"), QStringLiteral("true")),
+                  "true");
+        submit(view, QStringLiteral("signin"),
+               {QStringLiteral("[name=account]').value = '%1'").arg(demo::kRealUser),
+                QStringLiteral("[name=password]').value = '%1'").arg(demo::kPassword)});
+        ASSERT_EQ(waitForPage(view, balanceShown, QString::number(before, 'f', 2)), QString::number(before, 'f', 2).toStdString());
+
+        submit(view, QStringLiteral("deposit"), {QStringLiteral("[name=amount]').value = '125.50'")});
+        EXPECT_EQ(waitForPage(view, balanceShown, QString::number(before + 125.5, 'f', 2)),
+                  QString::number(before + 125.5, 'f', 2).toStdString());
+
+        evaluate(view, QStringLiteral("document.getElementById('flow').click()"));
+        EXPECT_EQ(waitForPage(view, QStringLiteral("String(!!document.getElementById('flowtable'))"), QStringLiteral("true")),
+                  "true");
+        EXPECT_TRUE(pageText(view).contains(QStringLiteral("125.50")));
+        EXPECT_EQ(visibleWebViews(), 1);
+    });
+    EXPECT_DOUBLE_EQ(balanceOnServer(), before + 125.5);
 }
 
 }  // namespace
