@@ -12,13 +12,15 @@
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
 #include "tests/sandbox/SandboxDataModule.h"
-#include "tests/support/EventWait.h"
 #include "tests/support/SysInfoFixtures.h"
 #include "tests/support/TempInstallation.h"
 #include "tests/support/TestPaths.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -39,12 +41,22 @@ QString scrambled(const QString &plain)
     return QString::fromLatin1(Encode(ansi::fromUnicode(plain)));
 }
 
-// The value of `script` in the page; invalid when the page gave none in time.
+// The value of `script` in the page; invalid when the page gave none in time (a script sent while
+// a page is being replaced never answers). The waits run real event loops: the web engine starts
+// up only in those.
 QVariant evaluate(QWebEngineView &view, const QString &script)
 {
     auto result = std::make_shared<std::optional<QVariant>>();
-    view.page()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
-    WaitUntil([&] { return result->has_value(); }, 5000);
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    view.page()->runJavaScript(script, [result, waiting](const QVariant &value) {
+        *result = value;
+        if (waiting)
+            waiting->quit();
+    });
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    if (!result->has_value())
+        loop.exec();
     return result->value_or(QVariant());
 }
 
@@ -52,10 +64,12 @@ QVariant evaluate(QWebEngineView &view, const QString &script)
 std::string waitForPage(QWebEngineView &view, const QString &script, const QString &expected)
 {
     QString answer;
-    WaitUntil([&] {
-        answer = evaluate(view, script).toString();
-        return answer == expected;
-    }, 15000);
+    const QDeadlineTimer deadline(15000);
+    while ((answer = evaluate(view, script).toString()) != expected && !deadline.hasExpired()) {
+        QEventLoop pause;
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
     return answer.toStdString();
 }
 
