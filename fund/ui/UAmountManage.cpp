@@ -8,6 +8,7 @@
 #include "shell/ui/WindowLanguage.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -42,7 +43,10 @@ TfrmAmountManage::TfrmAmountManage(QString scrambledAddress, QWidget *parent)
     setObjectName(QStringLiteral("frmAmountManage"));
     SetTag(*this, kAmountManageTag);
     setWindowTitle(QStringLiteral("出入金管理"));
-    resize(1024, 700);
+    // Screen-sized as well: window managers may leave a dialog at its own size whatever state it
+    // asks for.
+    if (const QScreen *shownOn = screen())
+        resize(shownOn->availableGeometry().size());
     setWindowState(Qt::WindowMaximized);
     EmbeddedWB1->setObjectName(QStringLiteral("EmbeddedWB1"));
     auto *layout = new QVBoxLayout(this);

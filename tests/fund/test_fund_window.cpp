@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -111,6 +112,7 @@ TEST_F(FundWindow, OpensTheSettingsPageMaximisedAndFollowsNewWindowLinksInItsOwn
     TfrmAmountManage window(scrambled(first.toString()));
     window.show();
     EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_GE(window.frameGeometry().width(), window.screen()->availableGeometry().width());
     ASSERT_EQ(waitForPage(*window.EmbeddedWB1, QStringLiteral("document.title"), QStringLiteral("first")), "first");
 
     evaluate(*window.EmbeddedWB1, QStringLiteral("document.getElementById('next').click()"));
