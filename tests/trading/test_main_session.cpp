@@ -412,10 +412,12 @@ TEST_F(ProgramStart, LivePricesReachTheGridsAndTheAccountSummary)
 TEST_F(ProgramStart, ADoubleClickOnAProductsChartCellDrawsItsLiveLineOnceItsHistoryIsIn)
 {
     logInAsRealUser();
-    window->pgcntrlTicker->setCurrentIndex(0);
+    ASSERT_EQ(window->pgcntrlTicker->currentIndex(), 1) << "the K-line page after the login";
     emit window->ADVColGProduct->cellDoubleClicked(1, 1);
     EXPECT_FALSE(window->tmrCanvas->isActive()) << "only the chart column opens the line";
+    EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1);
     emit window->ADVColGProduct->cellDoubleClicked(1, 6);
+    EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 0) << "the chart column shows the live-line page";
     EXPECT_EQ(window->TabSheSSX->tabText(0).left(4), QStringLiteral("白银  "));
     EXPECT_TRUE(WaitUntil([&] { return !window->canvas->Picture().isNull(); })) << "the line is drawn once the history is in";
     EXPECT_FALSE(window->tmrCanvas->isActive());

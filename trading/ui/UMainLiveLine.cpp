@@ -40,10 +40,12 @@ void TfrmMain::productDoubleClicked(int row, int column)
     ClientDataSet &tradingInfo = desk.DataModule().CDStransInfo;
     if (tradingInfo.Active())
         tradingInfo.SetRecNo(row + 1);
-    if (pgcntrlTicker->currentIndex() == 1)
-        initKX();  // any cell of the product: its K-line chart
-    else if (column == kChartColumn)
+    if (column == kChartColumn) {
+        pgcntrlTicker->setCurrentIndex(0);  // the "图" cell always means the live line
         openLiveLine(row);
+    } else if (pgcntrlTicker->currentIndex() == 1) {
+        initKX();  // any other cell of the product: its K-line chart
+    }
 }
 
 void TfrmMain::openLiveLine(int row)
