@@ -134,6 +134,8 @@ signals:
     void errorMessage(const QString &text);
     // Open orders and balances were reloaded.
     void accountChanged();
+    // The server settled orders of the session's account ("WM_BILL_OVER"); the account is read.
+    void ordersSettled();
     // New broadcast rows are in CDSmsg (the main window's message 2027).
     void broadcastsArrived();
     void clockTicked(const QDateTime &clock);

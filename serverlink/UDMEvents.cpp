@@ -61,6 +61,7 @@ void TDM::reloadAccountAfterSettlement()
     QMetaObject::invokeMethod(this, [this, packet] {
         CDSUersInfo.SetData(packet);
         takeBalances();
+        emit ordersSettled();
     });
 }
 

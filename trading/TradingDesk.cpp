@@ -48,6 +48,8 @@ TradingDesk::TradingDesk(TDM &dm, const DeskSettings &deskSettings, const QStrin
         addUpOpenOrders();
         emit openOrdersChanged();
     });
+    // A settled order leaves the open orders at once, not at the refresher's next due time.
+    connect(&dm, &TDM::ordersSettled, this, &TradingDesk::RequestReload);
 }
 
 TradingDesk::~TradingDesk()
@@ -62,6 +64,7 @@ void TradingDesk::StartSession(const QByteArray &account)
     reloadAccount(account);
     loadTradingParameters();
     loadProducts();
+    openBills.clear();  // another account's orders are not this one's settlements
     addUpOpenOrders();
     try {
         dataModule.StartReConnect();
@@ -144,20 +147,68 @@ void TradingDesk::addUpOpenOrders()
     ClientDataSet &bills = dataModule.CDSBill;
     if (!bills.Active())
         return;
+    QHash<qint64, SettledOrder> stillOpen;
     try {
         openOrders = {bills.RecordCount(), 0};
         openOrdersByProduct.clear();
         for (bills.First(); !bills.Eof(); bills.Next()) {
             const double amount = bills.FieldByName(QStringLiteral("amount")).AsFloat();
+            const QString product = bills.FieldByName(QStringLiteral("SymbolName")).AsString();
             openOrders.amount += amount;
-            OrderTotals &product = openOrdersByProduct[bills.FieldByName(QStringLiteral("SymbolName")).AsString()];
-            ++product.count;
-            product.amount += amount;
+            OrderTotals &totals = openOrdersByProduct[product];
+            ++totals.count;
+            totals.amount += amount;
+            const qint64 billid = bills.FieldByName(QStringLiteral("billid")).AsLargeInt();
+            stillOpen.insert(billid, {billid, product, bills.FieldByName(QStringLiteral("itypeName")).AsString(), amount,
+                                      bills.FieldByName(QStringLiteral("Dtopen")).AsDateTime(), std::nullopt});
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + ErrorText(error));
     }
+    noticeSettledOrders(stillOpen);
     publishCloseTimes();
+}
+
+void TradingDesk::noticeSettledOrders(const QHash<qint64, SettledOrder> &stillOpen)
+{
+    QList<SettledOrder> settled;
+    for (const SettledOrder &order : std::as_const(openBills))
+        if (!stillOpen.contains(order.billid))
+            settled << order;
+    openBills = stillOpen;
+    if (!settled.isEmpty())
+        lookUpResults(std::move(settled));
+}
+
+// The trade records of the days the orders were opened hold their results.
+void TradingDesk::lookUpResults(QList<SettledOrder> settled)
+{
+    QDateTime first = settled.first().opened;
+    QDateTime last = first;
+    for (const SettledOrder &order : settled) {
+        first = std::min(first, order.opened);
+        last = std::max(last, order.opened);
+    }
+    const auto query = [this, first, last] {
+        ClientDataSet records;
+        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = first;
+        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = last;
+        dataModule.getData(records, QStringLiteral("888Q01"));
+        return records.Active() ? records.Data() : QByteArray();
+    };
+    RunOnWorker(settlementQuery, this, query, [this, settled](const QByteArray &packet) mutable {
+        try {
+            ClientDataSet records;
+            if (!packet.isEmpty())
+                records.SetData(packet);
+            for (SettledOrder &order : settled)
+                if (records.Active() && records.Locate(QStringLiteral("billid"), {order.billid}))
+                    order.result = records.FieldByName(QStringLiteral("Profitloss")).AsFloat();
+        } catch (const std::exception &error) {
+            WriteLog(QStringLiteral("TradingDesk.lookUpResults ") + ErrorText(error));
+        }
+        emit ordersSettled(settled);
+    });
 }
 
 void TradingDesk::publishCloseTimes()
@@ -248,7 +299,7 @@ void TradingDesk::StopSubmission()
 
 void TradingDesk::joinQueries()
 {
-    for (std::jthread *query : {&accountReload, &tradeRecordQuery}) {
+    for (std::jthread *query : {&accountReload, &tradeRecordQuery, &settlementQuery}) {
         if (query->joinable())
             query->join();
     }

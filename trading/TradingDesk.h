@@ -19,7 +19,9 @@
 //   results); when an open order reaches its close time, or the user asks (RequestReload), it
 //   reloads the open orders and the account (openOrdersChanged).
 // - The account: the record the login read (StartSession), then the reloads above and the
-//   server's settlement event (TDM::accountChanged), each ending in openOrdersChanged.
+//   server's settlement event (TDM::accountChanged, and a reload of the open orders), each ending
+//   in openOrdersChanged. Orders that left the open orders are looked up in the trade records
+//   and reported with their results (ordersSettled).
 //
 // Threads: the desk lives on the GUI thread and emits its signals and calls its callbacks there;
 // the workers hand their results over with queued calls.
@@ -79,6 +81,16 @@ using OrderAnswered = std::function<void(const OrderAnswer &)>;
 struct OrderTotals {
     int count = 0;
     double amount = 0;
+};
+
+// An order that left the open orders because the server settled it, with its result.
+struct SettledOrder {
+    qint64 billid = 0;
+    QString product;    // "SymbolName"
+    QString direction;  // "itypeName"
+    double amount = 0;
+    QDateTime opened;
+    std::optional<double> result;  // "Profitloss"; none when the trade records did not tell
 };
 
 class TradingDesk : public QObject {
@@ -152,12 +164,16 @@ signals:
     void openOrdersChanged();
     // Every pass of the refresher: the latest price text of each product, by its display name.
     void pricesRefreshed(const QHash<QString, QString> &pricesByName);
+    // Open orders that are gone since the last load, settled, with their results.
+    void ordersSettled(const QList<SettledOrder> &orders);
 
 private:
     void reloadAccount(const QByteArray &account);
     void loadTradingParameters();
     void loadProducts();
     void addUpOpenOrders();
+    void noticeSettledOrders(const QHash<qint64, SettledOrder> &stillOpen);
+    void lookUpResults(QList<SettledOrder> settled);
     void publishCloseTimes();
     void takeReload(const QByteArray &openOrders, const QByteArray &account);
     void takeBalances();
@@ -176,10 +192,12 @@ private:
     std::optional<ProductTable> products;
     OrderTotals openOrders;
     QHash<QString, OrderTotals> openOrdersByProduct;
+    QHash<qint64, SettledOrder> openBills;  // as last loaded, by "billid"
     QList<OrderAnswered> appendedOrders;  // guarded by the data module's SetBillLock()
     std::unique_ptr<TAcceptTick> feed;
     std::unique_ptr<TFixAdv> liveRefresher;
     std::unique_ptr<TsetBill> orderSubmission;
     std::jthread accountReload;
     std::jthread tradeRecordQuery;
+    std::jthread settlementQuery;
 };

@@ -124,6 +124,7 @@ TEST_F(FundWindow, OpensTheSettingsPageMaximisedAndFollowsNewWindowLinksInItsOwn
 TEST_F(FundWindow, WithoutAPageItSaysSoAndAnUnreadableSettingIsLogged)
 {
     Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
+    ASSERT_FALSE(LanguageText(2031).isEmpty());
     OpenRunLog(LogFilesFor(installation.file(QStringLiteral("zor"))));
 
     for (const QString &setting : {QString(), QStringLiteral("zz")}) {

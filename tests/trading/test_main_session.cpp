@@ -24,6 +24,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/trading/TerminalFixture.h"
 #include "trading/ui/QueryBar.h"
+#include "trading/ui/SettlementNotices.h"
 #include "trading/ui/UOrderBill.h"
 
 #include <QAction>
@@ -328,6 +329,7 @@ TEST_F(BankTransfer, APracticeAccountIsToldTransfersAreNotForIt)
         MessageBoxCatcher boxes(messages);
         window->findChild<QAction *>(QStringLiteral("actTransfer"))->trigger();
     }
+    ASSERT_FALSE(LanguageText(2030).isEmpty());
     EXPECT_EQ(messages, QStringList{LanguageText(2030)});
     EXPECT_EQ(fundWindowsOpened, 0);
 }
@@ -366,6 +368,24 @@ TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
     EXPECT_EQ(cell(*window->ADVColGProduct, 1, 3), QStringLiteral("0"));
     EXPECT_EQ(desk.OpenOrderCount(), 2);
     EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 150.5);
+}
+
+TEST_F(ProgramStart, ASettledOrderLeavesTheOpenOrdersAtOnceAndIsShownWithItsResult)
+{
+    addOrders({{100, 0}, {30, 0}}, false);
+    logInAsRealUser();
+    const QTableWidget &orders = *window->ADVColGBill;
+    ASSERT_TRUE(WaitUntil([&] { return orders.rowCount() == 2; }));
+    // Both orders close at 11:00 on the server; the terminal's own clock is still at 10:00.
+    sandbox.run([](SandboxServer &server) { server.advanceClock(3700); });
+    EXPECT_TRUE(WaitUntil([&] { return desk.OpenOrderCount() == 0; })) << "the settlement event reloads the open orders";
+    ASSERT_TRUE(WaitUntil([&] { return window->settlementNotices->Texts().size() == 2; }));
+    const QStringList notices = window->settlementNotices->Texts();
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("订单 1 黄金 买涨 100 已结算，盈亏 "))) << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].endsWith(LanguageText(2033))) << "the result comes from the trade records";
+    EXPECT_TRUE(notices[1].startsWith(QStringLiteral("订单 2 "))) << notices[1].toStdString();
+    EXPECT_TRUE(window->settlementNotices->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the user";
 }
 
 TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)

@@ -14,6 +14,7 @@
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
+#include "trading/ui/SettlementNotices.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -111,6 +112,7 @@ TfrmMain::TfrmMain(TradingDesk &tradingDesk, IniFile &zorIni, const IniFile &cus
     buildLayout();
     buildStatusBar();
     setupGrids();
+    settlementNotices = new SettlementNotices(*this);
     ShowSysInfo();
     applyColourScheme();
     connectDataModule();
@@ -464,6 +466,7 @@ void TfrmMain::connectDataModule()
     connect(&dm, &TDM::broadcastsArrived, this, &TfrmMain::WMBroadcast);
     connect(&desk, &TradingDesk::openOrdersChanged, this, &TfrmMain::fixBilldata);
     connect(&desk, &TradingDesk::pricesRefreshed, this, &TfrmMain::refreshGrids);
+    connect(&desk, &TradingDesk::ordersSettled, settlementNotices, &SettlementNotices::Show);
 }
 
 // After a successful login: the feed, once, from the products the login loaded.

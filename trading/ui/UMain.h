@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class SettlementNotices;
 class TQueryBar;
 class QComboBox;
 class QLabel;
@@ -78,6 +79,7 @@ public:
     TQueryBar *pnlquery = nullptr;  // the trade records' range, direction and query button
     QTableWidget *ADVColGHisBill = nullptr;
     QLabel *StatusPaneMsg = nullptr;
+    SettlementNotices *settlementNotices = nullptr;  // each settled order with its result, for a while
 
 protected:
     void closeEvent(QCloseEvent *event) override;

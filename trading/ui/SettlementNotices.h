@@ -1,0 +1,34 @@
+#pragma once
+// The notices of settled orders: a small panel in the main window's lower right corner that
+// lists each settled order with its result and lets it go after a while. It takes no focus and
+// no click, so it never stands in the way of an order.
+
+#include "trading/TradingDesk.h"
+
+#include <QFrame>
+
+class QVBoxLayout;
+
+class SettlementNotices : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int kShownMilliseconds = 15000;
+
+    explicit SettlementNotices(QWidget &window);
+
+    void Show(const QList<SettledOrder> &orders);
+    // The texts shown now, oldest first.
+    QStringList Texts() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QVBoxLayout *lines;
+};
+
+// "订单 12 黄金 买涨 100 已结算，盈亏 80" in the language of the terminal.
+QString SettlementText(const SettledOrder &order);
