@@ -25,6 +25,7 @@
 #include "tests/trading/TerminalFixture.h"
 #include "trading/ui/QueryBar.h"
 #include "trading/ui/SettlementNotices.h"
+#include "trading/ui/UBroadCast.h"
 #include "trading/ui/UOrderBill.h"
 
 #include <QAction>
@@ -386,6 +387,27 @@ TEST_F(ProgramStart, ASettledOrderLeavesTheOpenOrdersAtOnceAndIsShownWithItsResu
     EXPECT_TRUE(notices[1].startsWith(QStringLiteral("订单 2 "))) << notices[1].toStdString();
     EXPECT_TRUE(window->settlementNotices->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the user";
+}
+
+TEST_F(ProgramStart, AnArrivingBroadcastIsShownWithoutStandingInTheWayOfAnOrder)
+{
+    logInAsRealUser();
+    ASSERT_TRUE(WaitUntil([&] { return window->arrivedBroadcasts && window->arrivedBroadcasts->isVisible(); }))
+        << "the broadcasts waiting at the login";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    sandbox.run([](SandboxServer &server) {
+        server.service().broadcast(QStringLiteral("停市通知"), QStringLiteral("周五提前休市"), QStringLiteral("运营中心"));
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        return window->arrivedBroadcasts && window->arrivedBroadcasts->DBEdtctheme->text() == QStringLiteral("停市通知");
+    }));
+    EXPECT_TRUE(window->arrivedBroadcasts->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    placeOrder([](TfrmOrderBill &order) {
+        order.edtAmount->setText(QStringLiteral("20"));
+        EXPECT_TRUE(order.PlaceOrder(1));
+    });
+    EXPECT_TRUE(WaitUntil([&] { return desk.OpenOrderCount() == 1; })) << "the order went through beside the broadcast";
 }
 
 TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)

@@ -15,6 +15,7 @@
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
 #include "trading/ui/SettlementNotices.h"
+#include "trading/ui/UBroadCast.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -476,7 +477,8 @@ void TfrmMain::ReleaseWorkers()
     desk.StopWorkers();
 }
 
-// Message 2027: broadcasts are waiting.
+// Message 2027: broadcasts are waiting. They are shown beside the trading, never in its way: the
+// window waits for nobody and takes no focus from an order being typed.
 void TfrmMain::WMBroadcast()
 {
     try {
@@ -486,8 +488,16 @@ void TfrmMain::WMBroadcast()
             QMutexLocker locker(&dm.BroadcastLock());
             any = dm.CDSmsg.Active() && !dm.CDSmsg.IsEmpty();
         }
-        if (any)
-            openForm(FormName::BroadCast);
+        if (!any)
+            return;
+        if (!arrivedBroadcasts) {
+            arrivedBroadcasts = new TfrmBroadCast(desk.DataModule(), this);
+            arrivedBroadcasts->setAttribute(Qt::WA_DeleteOnClose);
+            arrivedBroadcasts->setAttribute(Qt::WA_ShowWithoutActivating);
+            arrivedBroadcasts->setWindowModality(Qt::NonModal);
+        }
+        arrivedBroadcasts->show();
+        arrivedBroadcasts->raise();
     } catch (const std::exception &) {
         // The next broadcast tries again.
     }

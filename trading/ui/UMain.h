@@ -5,12 +5,14 @@
 
 #include <QMainWindow>
 #include <QMutex>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class QAction;
 class SettlementNotices;
+class TfrmBroadCast;
 class TQueryBar;
 class QComboBox;
 class QLabel;
@@ -80,6 +82,7 @@ public:
     QTableWidget *ADVColGHisBill = nullptr;
     QLabel *StatusPaneMsg = nullptr;
     SettlementNotices *settlementNotices = nullptr;  // each settled order with its result, for a while
+    QPointer<TfrmBroadCast> arrivedBroadcasts;        // the broadcasts that arrived, shown without a modal window
 
 protected:
     void closeEvent(QCloseEvent *event) override;
