@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -176,6 +177,8 @@ void TradingDesk::noticeSettledOrders(const QHash<qint64, SettledOrder> &stillOp
         if (!stillOpen.contains(order.billid))
             settled << order;
     openBills = stillOpen;
+    std::sort(settled.begin(), settled.end(),
+              [](const SettledOrder &one, const SettledOrder &other) { return one.billid < other.billid; });
     if (!settled.isEmpty())
         lookUpResults(std::move(settled));
 }
