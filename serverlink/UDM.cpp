@@ -31,7 +31,7 @@ bool isNull(const QVariant &value)
 TDM *DM = nullptr;
 
 TDM::TDM()
-    : endProcess([] { std::_Exit(0); })
+    : endProcess([](const QString &) { std::_Exit(0); })
 {
     SessionAlive = 0;
     nameDataSets();

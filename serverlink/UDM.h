@@ -126,8 +126,10 @@ public:
     // follows. Callable from any thread.
     void ShowPendingBroadcasts();
 
-    // How the process ends when the server orders it; tests replace it.
-    std::function<void()> endProcess;
+    // How the process ends when the server orders it and nobody hears shutDownOrdered; called on
+    // the event receiver's thread after the logout with the server's reason. The default ends
+    // the process at once.
+    std::function<void(const QString &reason)> endProcess;
 
 signals:
     void infoMessage(const QString &text);
@@ -141,6 +143,8 @@ signals:
     void clockTicked(const QDateTime &clock);
     // The server clock could not be read after a login: the terminal ends.
     void serverClockUnreadable();
+    // The server ended this terminal's session and orders it to end, for `reason`.
+    void shutDownOrdered(const QString &reason);
 
 private:
     void nameDataSets();

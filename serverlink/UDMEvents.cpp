@@ -6,6 +6,8 @@
 #include "serverlink/USession.h"
 #include "shell/RunLog.h"
 
+#include <QMetaMethod>
+
 namespace {
 
 const QString kAnyClient = QStringLiteral("*");
@@ -106,13 +108,16 @@ void TDM::ShowPendingBroadcasts()
     }, Qt::QueuedConnection);
 }
 
-void TDM::OnShutDown(const QString &aClientID, const QString &)
+void TDM::OnShutDown(const QString &aClientID, const QString &aReason)
 {
     try {
         if (aClientID != kAnyClient && aClientID != terminalGuid())
             return;
         logout();
-        endProcess();
+        if (isSignalConnected(QMetaMethod::fromSignal(&TDM::shutDownOrdered)))
+            emit shutDownOrdered(aReason);
+        else
+            endProcess(aReason);
     } catch (const std::exception &) {
         // Nothing more to do for an order that cannot be carried out.
     }

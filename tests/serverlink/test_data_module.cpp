@@ -162,10 +162,15 @@ TEST_F(DataModule, EventsReloadTheAccountAppendBroadcastsAndShutDown)
     }
 
     std::atomic_bool ended = false;
-    dm->endProcess = [&] { ended = true; };
+    QString reason;
+    dm->endProcess = [&](const QString &given) {
+        reason = given;
+        ended = true;
+    };
     sandbox.run([](SandboxServer &server) { server.service().shutDown(QUuid::createUuid().toString(), QString()); });
-    sandbox.run([&](SandboxServer &server) { server.service().shutDown(SessionGuid, QString()); });
+    sandbox.run([&](SandboxServer &server) { server.service().shutDown(SessionGuid, QStringLiteral("系统维护")); });
     ASSERT_TRUE(WaitUntil([&] { return bool(ended); }));
+    EXPECT_EQ(reason, QStringLiteral("系统维护"));
     EXPECT_EQ(SessionAlive, 0) << "logged out first";
 }
 

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -408,6 +409,21 @@ TEST_F(ProgramStart, AnArrivingBroadcastIsShownWithoutStandingInTheWayOfAnOrder)
         EXPECT_TRUE(order.PlaceOrder(1));
     });
     EXPECT_TRUE(WaitUntil([&] { return desk.OpenOrderCount() == 1; })) << "the order went through beside the broadcast";
+}
+
+TEST_F(ProgramStart, AnOperatorsShutdownKeepsTheLayoutAndSaysWhyBeforeTheEnd)
+{
+    logInAsRealUser();
+    sandbox.run([](SandboxServer &server) { server.service().shutDown(QStringLiteral("*"), QStringLiteral("系统维护")); });
+    QMessageBox *notice = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        notice = window->findChild<QMessageBox *>(QStringLiteral("ShutdownNotice"));
+        return notice && notice->isVisible();
+    }));
+    EXPECT_EQ(notice->text(), LanguageText(2034).arg(QStringLiteral("系统维护")));
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("系统维护")));
+    EXPECT_EQ(SessionAlive, 0) << "logged out first";
+    EXPECT_TRUE(installation.read(QStringLiteral("bin/zor.ini")).contains("Splitter1")) << "the layout is kept";
 }
 
 TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)

@@ -45,6 +45,9 @@
 namespace {
 
 constexpr int kPracticeTransferText = 2030;
+constexpr int kOperatorEndedText = 2034;
+constexpr int kNoReasonText = 2035;
+constexpr int kShutdownNoticeMilliseconds = 10000;
 
 enum PictureIndex { ApplicationIcon = 0, MainWindowPicture = 2 };
 
@@ -428,6 +431,27 @@ void TfrmMain::saveLayout()
     }
 }
 
+// The session is over already. What a close keeps is kept, the user reads why, and the terminal
+// ends when the notice is answered or after a while, whoever is at the desk.
+void TfrmMain::EndByOperator(const QString &reason)
+{
+    try {
+        saveLayout();
+    } catch (const std::exception &) {
+        // Ending goes on: the layout is only a convenience.
+    }
+    stopLiveLine();
+    desk.StopSubmission();
+    const QString why = reason.trimmed().isEmpty() ? LanguageText(kNoReasonText) : reason.trimmed();
+    auto *notice = new QMessageBox(QMessageBox::Information, LanguageText(1111), LanguageText(kOperatorEndedText).arg(why),
+                                   QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("ShutdownNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    connect(notice, &QDialog::finished, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(kShutdownNoticeMilliseconds, notice, &QDialog::accept);
+    notice->open();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
     const bool quit = closeQuestion ? closeQuestion()
@@ -468,6 +492,7 @@ void TfrmMain::connectDataModule()
     connect(&desk, &TradingDesk::openOrdersChanged, this, &TfrmMain::fixBilldata);
     connect(&desk, &TradingDesk::pricesRefreshed, this, &TfrmMain::refreshGrids);
     connect(&desk, &TradingDesk::ordersSettled, settlementNotices, &SettlementNotices::Show);
+    connect(&dm, &TDM::shutDownOrdered, this, &TfrmMain::EndByOperator);
 }
 
 // After a successful login: the feed, once, from the products the login loaded.

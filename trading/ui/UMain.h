@@ -119,6 +119,7 @@ private:
     void setLoggedInActionsEnabled(bool enabled);
     void openForm(const QString &name);
     void openFundWindow();
+    void EndByOperator(const QString &reason);
     void startTool(const QString &settingKey, const QStringList &candidates);
     void showAbout();
     void openManual();
