@@ -5,6 +5,8 @@
 
 #include <QVarLengthArray>
 
+#include <chrono>
+
 namespace {
 
 // Built on the stack: the feed's hot path allocates only the entry itself.
@@ -106,8 +108,14 @@ QStringList TickStore::Entries(int index) const
     return list ? list->Strings() : QStringList();
 }
 
+qint64 TickStore::SteadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void TickStore::AddLiveTick(QByteArrayView symbol, QByteArrayView time, QByteArrayView price)
 {
+    LastTickSteadyMs = SteadyNowMs();
     QMutexLocker locker(&TickStoreLock);
     LastPriceMap.SetValue(symbol, price);
     const auto list = m_firstListOf.find(std::string(symbol.data(), std::size_t(symbol.size())));

@@ -29,6 +29,9 @@ public:
     // True while the feed that fills the store is connected; the live line draws its
     // current-price line only then.
     std::atomic_bool FeedAlive = false;
+    // When the last live tick came, on the steady clock (milliseconds); 0 before the first.
+    std::atomic<qint64> LastTickSteadyMs = 0;
+    static qint64 SteadyNowMs();
 
     // Builds the lists and maps from the product dataset unless they exist. A product that
     // cannot be read ends the build, logged; the products before it keep their lists.

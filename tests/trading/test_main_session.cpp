@@ -163,6 +163,15 @@ TEST_F(ProgramStart, ACancelledLoginLeavesTheMainWindowWithItsReloginAction)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("演示终端"));
 }
 
+TEST_F(ProgramStart, TheStatusBarShowsTheSessionAndHowOldTheLatestPriceIs)
+{
+    const QLabel &connection = *window->findChild<QLabel *>(QStringLiteral("lblConnection"));
+    EXPECT_EQ(connection.text(), LanguageText(2038));
+    logInAsRealUser();
+    EXPECT_TRUE(WaitUntil([&] { return connection.text().startsWith(LanguageText(2036) + QStringLiteral("  行情：最新报价 ")); }))
+        << connection.text().toStdString();
+}
+
 TEST_F(ProgramStart, ALoginShowsTheUserInTheCaptionAndHidesRelogin)
 {
     logInAsRealUser();

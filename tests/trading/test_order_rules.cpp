@@ -3,6 +3,7 @@
 
 #include "shell/ULanguage.h"
 #include "tests/support/TestPaths.h"
+#include "trading/ConnectionStatus.h"
 #include "trading/OrderRules.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,24 @@ TEST_F(OrderRules, TheChecksRunInTheirOrderAndTheFirstFailingOneSpeaks)
     }
     EXPECT_FALSE(LanguageText(1008).isEmpty());
     EXPECT_FALSE(CheckOrder(QStringLiteral("1000000"), period, TradingParameters{}, {50, 1e9})) << "0 means no limit";
+}
+
+TEST_F(OrderRules, TheStatusBarTellsTheSessionAndTheAgeOfTheLastTick)
+{
+    const struct {
+        SessionState session;
+        FeedState feed;
+        const char *expected;
+    } cases[] = {
+        {SessionState::None, {true, true, 3}, "会话：未登录"},
+        {SessionState::LoggedIn, {false, false, std::nullopt}, "会话：已登录"},
+        {SessionState::LoggedIn, {true, true, 3}, "会话：已登录  行情：最新报价 3 秒前"},
+        {SessionState::LoggedIn, {true, true, std::nullopt}, "会话：已登录  行情：最新报价 - 秒前"},
+        {SessionState::LoggedIn, {true, false, 75}, "会话：已登录  行情：已中断，正在重连"},
+        {SessionState::Reconnecting, {true, true, 12}, "会话：网络中断，正在重新登录…  行情：最新报价 12 秒前"},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(ConnectionStatusText(each.session, each.feed), QString::fromUtf8(each.expected)) << each.expected;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "shell/ui/Skin.h"
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
+#include "marketdata/TickStore.h"
+#include "trading/ConnectionStatus.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
 #include "trading/ui/SettlementNotices.h"
@@ -343,12 +345,35 @@ void TfrmMain::buildStatusBar()
     StatusPaneMsg = makeLabel(QStringLiteral("StatusPaneMsg"), {}, this);
     rzglyphsts1 = makeLabel(QStringLiteral("rzglyphsts1"), {}, this);
     statuTime = makeLabel(QStringLiteral("statuTime"), {}, this);
-    for (QLabel *label : {StatusPaneMsg, rzglyphsts1, statuTime})
+    lblConnection = makeLabel(QStringLiteral("lblConnection"), {}, this);
+    for (QLabel *label : {StatusPaneMsg, rzglyphsts1, statuTime, lblConnection})
         SetTag(*label, kUntranslatedTag);
     rzglyphsts1->hide();
     statusBar()->addWidget(StatusPaneMsg, 1);
+    statusBar()->addPermanentWidget(lblConnection);
     statusBar()->addPermanentWidget(rzglyphsts1);
+    auto *connectionWatch = new QTimer(this);
+    connect(connectionWatch, &QTimer::timeout, this, &TfrmMain::showConnectionState);
+    connectionWatch->start(1000);
+    showConnectionState();
     statusBar()->addPermanentWidget(statuTime);
+}
+
+void TfrmMain::showConnectionState()
+{
+    const SessionState session = SessionAlive ? SessionState::LoggedIn
+                                 : sessionStarted ? SessionState::Reconnecting
+                                                  : SessionState::None;
+    FeedState feed;
+    if (const TickStore *store = desk.Store()) {
+        feed.started = true;
+        feed.alive = store->FeedAlive;
+        if (const qint64 last = store->LastTickSteadyMs; last > 0)
+            feed.lastTickAgeSeconds = (TickStore::SteadyNowMs() - last) / 1000;
+    }
+    const QString text = ConnectionStatusText(session, feed);
+    if (lblConnection->text() != text)
+        lblConnection->setText(text);
 }
 
 // Pages change only while a session is alive; a refused change goes back to the page shown.

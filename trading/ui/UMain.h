@@ -81,6 +81,7 @@ public:
     TQueryBar *pnlquery = nullptr;  // the trade records' range, direction and query button
     QTableWidget *ADVColGHisBill = nullptr;
     QLabel *StatusPaneMsg = nullptr;
+    QLabel *lblConnection = nullptr;  // the session and the price feed, as they are now
     SettlementNotices *settlementNotices = nullptr;  // each settled order with its result, for a while
     QPointer<TfrmBroadCast> arrivedBroadcasts;        // the broadcasts that arrived, shown without a modal window
 
@@ -120,6 +121,7 @@ private:
     void openForm(const QString &name);
     void openFundWindow();
     void EndByOperator(const QString &reason);
+    void showConnectionState();
     void startTool(const QString &settingKey, const QStringList &candidates);
     void showAbout();
     void openManual();
@@ -146,6 +148,7 @@ private:
     int ColorScheme = 0;  // Custom.ini [nomal] "skins": 1 dark; other than 0 and 1, no live line
     int LivePeriod = 60;
     bool layoutRestored = false;
+    bool sessionStarted = false;  // a login succeeded: a session that is not alive is being reconnected
     std::unique_ptr<TCanvasTick> liveLine;
     int liveLineRow = -1;
     int liveLineList = -1;

@@ -30,6 +30,7 @@ constexpr int kLivePeriodLimit = 60;  // minutes; longer periods have no live li
 void TfrmMain::init(const QByteArray &account)
 {
     setLoggedInActionsEnabled(true);
+    sessionStarted = true;
     desk.StartSession(account);
     initUmain();
     fillProductGrid();
