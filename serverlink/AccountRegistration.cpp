@@ -1,6 +1,7 @@
 #include "serverlink/AccountRegistration.h"
 
 #include "serverlink/HttpChannel.h"
+#include "serverlink/PlainErrors.h"
 #include "serverlink/ServerLink.h"
 #include "serverlink/SysCommProxy.h"
 #include "serverlink/SysLoginProxy.h"
@@ -73,7 +74,7 @@ public:
                 return refused(LanguageText(2021) + reply.AErrMsg);
         } catch (const std::exception &error) {
             WriteLog(QStringLiteral("TfrmCreateUser.login") + textOf(error));
-            return refused(LanguageText(2022) + textOf(error));
+            return refused(LanguageText(2022) + PlainNetworkError(textOf(error)));
         }
         loggedIn = true;
         return std::nullopt;

@@ -1,5 +1,6 @@
 // The data module's session: login, the server clock, logout, relogin and the reconnect thread.
 
+#include "serverlink/PlainErrors.h"
 #include "serverlink/UDM.h"
 
 #include "serverlink/USession.h"
@@ -45,7 +46,7 @@ TDM::LoginOutcome TDM::login(const QString &userId, const QString &password, boo
             reply = link.sysLogin().Login(userId, hash, entry.port, simulate, 1);
         } catch (const std::exception &error) {
             WriteLog(QStringLiteral("Tlogin.login") + ErrorText(error));
-            return {false, LanguageText(2022) + ErrorText(error)};
+            return {false, LanguageText(2022) + PlainNetworkError(ErrorText(error))};
         }
         if (!reply.Result)
             return {false, LanguageText(2021) + reply.AErrMsg};

@@ -134,7 +134,7 @@ QList<int> TLanguage::CachedNumbers()
         numbers << number;
     for (int number = 2000; number <= 2017; ++number)
         numbers << number;
-    for (int number = 2020; number <= 2040; ++number)
+    for (int number = 2020; number <= 2042; ++number)
         numbers << number;
     return numbers;
 }

@@ -81,7 +81,8 @@ TEST_F(DataModule, FailedLoginsSayWhy)
     const TDM::LoginOutcome stopped = login(demo::kRealUser);
     EXPECT_FALSE(stopped.ok);
     EXPECT_TRUE(stopped.message.startsWith(LanguageText(2022))) << qPrintable(stopped.message);
-    EXPECT_TRUE(stopped.message.contains(QStringLiteral("10061"))) << qPrintable(stopped.message);
+    EXPECT_TRUE(stopped.message.contains(QStringLiteral("拒绝连接"))) << "in plain words: " << qPrintable(stopped.message);
+    EXPECT_FALSE(stopped.message.contains(QStringLiteral("10061"))) << qPrintable(stopped.message);
 }
 
 TEST_F(DataModule, QueriesClearTheirParametersAndAFailureLeavesTheDataSetClosed)

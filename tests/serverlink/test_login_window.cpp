@@ -119,7 +119,8 @@ TEST_F(LoginWindow, EveryRefusalShowsItsText)
     SysInfo.httpServer.port = 1;
     ASSERT_TRUE(logIn(demo::kRealUser, demo::kPassword, 1));
     EXPECT_TRUE(login.lblmsg->text().startsWith(LanguageText(2022))) << qPrintable(login.lblmsg->text());
-    EXPECT_TRUE(login.lblmsg->text().contains(QStringLiteral("10061")));
+    EXPECT_EQ(login.lblmsg->text(),
+              LanguageText(2022) + LanguageText(2041).arg(QStringLiteral("127.0.0.1:1"))) << "in plain words";
 }
 
 TEST_F(LoginWindow, TheAgreementIsAskedForWhenTheInstallationWantsIt)
