@@ -209,7 +209,8 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
     EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("全部"));
     EXPECT_EQ(window.cbbGuide->count(), 4);
     EXPECT_EQ(window.cbbGuide->currentText(), QStringLiteral("王大明【账号IDZR1001】"));
-    EXPECT_EQ(window.queryBar->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(window.queryBar->DTPStartD->dateTime(), QDateTime(RunningSandbox::wednesdayMorning().date(), QTime(0, 0)))
+        << "the server's day";
     EXPECT_EQ(window.queryBar->DTPEndT->time(), QTime(23, 59, 59));
     EXPECT_EQ(window.DBGridEh1->rowCount(), 0);
 

@@ -172,6 +172,15 @@ TEST_F(ProgramStart, TheStatusBarShowsTheSessionAndHowOldTheLatestPriceIs)
         << connection.text().toStdString();
 }
 
+TEST_F(ProgramStart, TheTradeRecordRangeIsTheServersDay)
+{
+    logInAsRealUser();
+    const QList<QDateTimeEdit *> pickers = window->pnlquery->findChildren<QDateTimeEdit *>();
+    ASSERT_FALSE(pickers.isEmpty());
+    for (const QDateTimeEdit *picker : pickers)
+        EXPECT_EQ(picker->date(), RunningSandbox::wednesdayMorning().date()) << qPrintable(picker->objectName());
+}
+
 TEST_F(ProgramStart, ALoginShowsTheUserInTheCaptionAndHidesRelogin)
 {
     logInAsRealUser();

@@ -1,5 +1,6 @@
 #include "trading/ui/QueryBar.h"
 
+#include "serverlink/USession.h"
 #include "shell/ui/NamedWidget.h"
 
 #include <QComboBox>
@@ -44,9 +45,11 @@ void TQueryBar::AddDirections()
     cbbstype->setCurrentIndex(2);
 }
 
+// The server's day: records are kept on its clock, which may be a day apart from this machine's.
 void TQueryBar::ResetToToday()
 {
-    const QDate today = QDate::currentDate();
+    const QDateTime server = ServerTime();
+    const QDate today = server.isValid() ? server.date() : QDate::currentDate();
     for (QDateTimeEdit *start : {DTPStartD, DTPStartT})
         start->setDateTime(QDateTime(today, QTime(0, 0)));
     for (QDateTimeEdit *end : {DTPEndD, DTPEndT})

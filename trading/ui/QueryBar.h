@@ -20,7 +20,8 @@ public:
 
     // 买跌, 买涨 and 全部 (item values "0", "1", "2"), 全部 chosen.
     void AddDirections();
-    // Today from 00:00:00 to 23:59:59 on the local clock.
+    // Today from 00:00:00 to 23:59:59: the server's day once a session has read its clock, else this
+    // machine's.
     void ResetToToday();
     // The range with the time pickers' times copied into the date pickers.
     std::pair<QDateTime, QDateTime> ChosenRange();
