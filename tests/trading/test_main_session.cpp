@@ -172,15 +172,6 @@ TEST_F(ProgramStart, TheStatusBarShowsTheSessionAndHowOldTheLatestPriceIs)
         << connection.text().toStdString();
 }
 
-TEST_F(ProgramStart, TheTradeRecordRangeIsTheServersDay)
-{
-    logInAsRealUser();
-    const QList<QDateTimeEdit *> pickers = window->pnlquery->findChildren<QDateTimeEdit *>();
-    ASSERT_FALSE(pickers.isEmpty());
-    for (const QDateTimeEdit *picker : pickers)
-        EXPECT_EQ(picker->date(), RunningSandbox::wednesdayMorning().date()) << qPrintable(picker->objectName());
-}
-
 TEST_F(ProgramStart, ALoginShowsTheUserInTheCaptionAndHidesRelogin)
 {
     logInAsRealUser();
@@ -228,8 +219,9 @@ TEST_F(ProgramStart, ALoginReadiesTheActionsPeriodsLimitsAndProducts)
     ASSERT_NE(desk.getTable(), nullptr);
     EXPECT_EQ(desk.getTable()->aProducts().size(), 5);
     EXPECT_EQ(desk.FeedSymbolOf(1), QStringLiteral("XAUUSD"));
-    EXPECT_EQ(window->pnlquery->DTPStartD->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
-    EXPECT_EQ(window->pnlquery->DTPEndT->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+    const QDate serverDay = RunningSandbox::wednesdayMorning().date();  // not this machine's
+    EXPECT_EQ(window->pnlquery->DTPStartD->dateTime(), QDateTime(serverDay, QTime(0, 0)));
+    EXPECT_EQ(window->pnlquery->DTPEndT->dateTime(), QDateTime(serverDay, QTime(23, 59, 59)));
 }
 
 TEST_F(ProgramStart, WithoutOpenOrdersTheGridsShowProductsAndOneEmptyOrderRow)
@@ -577,6 +569,36 @@ TEST_F(ProgramStart, PagesWaitForASessionAndThePeriodButtonsShowTheKLine)
     EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1);
     window->RzPageControl1->setCurrentIndex(1);
     EXPECT_EQ(window->RzPageControl1->currentIndex(), 1);
+}
+
+TEST_F(ProgramStart, KeysOpenTheOrderWindowReadyToBuyAndChooseTheKLinePeriod)
+{
+    logInAsRealUser();
+    ASSERT_TRUE(WaitUntil([&] { return window->arrivedBroadcasts && window->arrivedBroadcasts->isVisible(); }));
+    window->arrivedBroadcasts->close();  // the keys go to the main window
+    QStringList focused;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *order = qobject_cast<TfrmOrderBill *>(QApplication::activeModalWidget())) {
+            focused << (order->focusWidget() ? order->focusWidget()->objectName() : QString());
+            order->reject();
+        }
+    });
+    watch.start(20);
+    for (const Qt::Key key : {Qt::Key_F11, Qt::Key_F12}) {
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, key);
+        ASSERT_TRUE(WaitUntil([&] { return focused.size() == (key == Qt::Key_F11 ? 1 : 2); }));
+    }
+    EXPECT_EQ(focused, QStringList({QStringLiteral("BitBUp"), QStringLiteral("BitBDown")}));
+
+    window->pgcntrlTicker->setCurrentIndex(0);
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(window->KLinePeriod, 15);
+    EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1);
+    const QAction *buyUp = window->findChild<QAction *>(QStringLiteral("actBuyUp"));
+    EXPECT_EQ(buyUp->shortcut(), QKeySequence(Qt::Key_F11)) << "shown beside the item in its menu";
 }
 
 TEST_F(ProgramStart, ClosingAsksFirstAndKeepsTheLayout)

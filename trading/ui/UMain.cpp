@@ -47,6 +47,8 @@
 namespace {
 
 constexpr int kPracticeTransferText = 2030;
+constexpr int kBuyUp = 1;
+constexpr int kBuyDown = 0;
 constexpr int kOperatorEndedText = 2034;
 constexpr int kNoReasonText = 2035;
 constexpr int kShutdownNoticeMilliseconds = 10000;
@@ -147,6 +149,8 @@ void TfrmMain::buildActions()
     actAccountList = action("actAccountList", QStringLiteral("资金流水帐"));
     actTransfer = action("actTransfer", QStringLiteral("银商转账"));
     actNewBill = action("actNewBill", QStringLiteral("新建订单"));
+    actBuyUp = action("actBuyUp", QStringLiteral("买涨"));
+    actBuyDown = action("actBuyDown", QStringLiteral("买跌"));
     actCalc = action("actCalc", QStringLiteral("计算器"));
     actNotepad = action("actNotepad", QStringLiteral("记事本"));
     actAbout = action("actAbout", QStringLiteral("关于"));
@@ -162,7 +166,24 @@ void TfrmMain::buildActions()
     connect(actTransList, &QAction::triggered, this, [this] { openForm(FormName::QueryTrans); });
     connect(actAccountList, &QAction::triggered, this, [this] { openForm(FormName::AcountList); });
     connect(actTransfer, &QAction::triggered, this, &TfrmMain::openFundWindow);
-    connect(actNewBill, &QAction::triggered, this, &TfrmMain::NewBill);
+    connect(actNewBill, &QAction::triggered, this, [this] { NewBill(); });
+    connect(actBuyUp, &QAction::triggered, this, [this] { NewBill(kBuyUp); });
+    connect(actBuyDown, &QAction::triggered, this, [this] { NewBill(kBuyDown); });
+    // Keys a trader's hands learn; the chart keeps its own (arrows, F5, Ctrl+digit).
+    actNewBill->setShortcut(Qt::Key_F9);
+    actBuyUp->setShortcut(Qt::Key_F11);
+    actBuyDown->setShortcut(Qt::Key_F12);
+    actAcountRefrush->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    for (const PeriodButton &period : kPeriodButtons) {
+        auto *choose = action(qPrintable(QStringLiteral("actPeriod") + QString::fromLatin1(period.name)), QString::fromLatin1(period.name));
+        SetTag(*choose, kUntranslatedTag);
+        choose->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + int(periodActions.size()))));
+        connect(choose, &QAction::triggered, this, [this, minutes = period.minutes] { setKLinePeriod(minutes); });
+        periodActions << choose;
+    }
+    // The window holds them too, so that their keys work wherever its focus is.
+    addActions({actNewBill, actBuyUp, actBuyDown, actAcountRefrush});
+    addActions(periodActions);
     connect(actCalc, &QAction::triggered, this, [this] {
         startTool(QStringLiteral("calculator"), {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
                                                  QStringLiteral("galculator"), QStringLiteral("xcalc")});
@@ -181,7 +202,9 @@ void TfrmMain::buildActions()
 void TfrmMain::setLoggedInActionsEnabled(bool enabled)
 {
     for (QAction *action : {actSetPW, actAcountRefrush, actSystemInfo, actAccount, actTransList, actAccountList,
-                            actTransfer, actNewBill, actCalc, actNotepad, actAbout, actManual, ActPartner})
+                            actTransfer, actNewBill, actBuyUp, actBuyDown, actCalc, actNotepad, actAbout, actManual, ActPartner})
+        action->setEnabled(enabled);
+    for (QAction *action : std::as_const(periodActions))
         action->setEnabled(enabled);
 }
 
@@ -203,7 +226,11 @@ void TfrmMain::buildMenus()
     connect(actTransfer, &QAction::enabledChanged, transferBarItem, &QAction::setEnabled);
     transferBarItem->setEnabled(actTransfer->isEnabled());
     menuBar()->addAction(transferBarItem);
-    menu("actTrans", QStringLiteral("在线交易(&J)"), {actNewBill});
+    QMenu *trading = menu("actTrans", QStringLiteral("在线交易(&J)"), {actNewBill, actBuyUp, actBuyDown});
+    trading->addSeparator();
+    QMenu *periods = trading->addMenu(QStringLiteral("K线周期"));
+    periods->menuAction()->setObjectName(QStringLiteral("actPeriods"));
+    periods->addActions(periodActions);
     menu("actTool", QStringLiteral("交易工具(&T)"), {actCalc, actNotepad});
     menu("actHelp", QStringLiteral("平台帮助(&A)"), {actAbout, actManual});
 
@@ -292,6 +319,7 @@ QWidget *TfrmMain::buildTickerArea()
         button->setObjectName(QStringLiteral("btn") + QString::fromLatin1(period.name));
         // As wide as their text: at the style's default width the row would hold the charts wide.
         button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
+        button->setToolTip(periodActions.value(int(periodButtons.size()))->shortcut().toString(QKeySequence::NativeText));
         SetTag(*button, kUntranslatedTag);
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, minutes = period.minutes] { setKLinePeriod(minutes); });

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QPointer>
 
+#include <optional>
+
 #include <functional>
 #include <memory>
 
@@ -126,8 +128,10 @@ private:
     void showAbout();
     void openManual();
     void refreshAccount();
-    void NewBill();
-    void openOrderWindow();
+    // The order window on the chosen product; `direction` as for openOrderWindow.
+    void NewBill(std::optional<int> direction = std::nullopt);
+    // `direction`: the button that has the focus in the order window (1 buy up, 0 buy down).
+    void openOrderWindow(std::optional<int> direction = std::nullopt);
     int chosenProduct();
     void setKLinePeriod(int minutes);
     // ---- K-line page ----
@@ -162,6 +166,9 @@ private:
     QAction *actTransList = nullptr;
     QAction *actAccountList = nullptr;
     QAction *actTransfer = nullptr;
+    QAction *actBuyUp = nullptr;
+    QAction *actBuyDown = nullptr;
+    QList<QAction *> periodActions;  // the K-line periods, as the buttons, with keys
     QAction *actCalc = nullptr;
     QAction *actNotepad = nullptr;
     QAction *actAbout = nullptr;

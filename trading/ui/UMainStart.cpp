@@ -12,6 +12,7 @@
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
+#include "trading/ui/UOrderBill.h"
 
 #include <QAction>
 #include <QLabel>
@@ -92,20 +93,20 @@ void TfrmMain::refreshAccount()
 }
 
 // A new order needs the account's balances: the desk reloads them first when it must.
-void TfrmMain::NewBill()
+void TfrmMain::NewBill(std::optional<int> direction)
 {
     actNewBill->setEnabled(false);
-    desk.WithAccount([this](bool ready) {
+    desk.WithAccount([this, direction](bool ready) {
         actNewBill->setEnabled(true);
         if (ready)
-            openOrderWindow();
+            openOrderWindow(direction);
     });
 }
 
-void TfrmMain::openOrderWindow()
+void TfrmMain::openOrderWindow(std::optional<int> direction)
 {
     try {
-        TMiddle::instance().ShowFormWith(FormName::OrderBill, chosenProduct());
+        TMiddle::instance().ShowFormWith(FormName::OrderBill, QVariant::fromValue(OrderWindowStart{chosenProduct(), direction}));
     } catch (const std::exception &) {
         // The user may try again.
     }

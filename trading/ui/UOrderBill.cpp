@@ -263,6 +263,11 @@ void TfrmOrderBill::showPeriodsWithCloseTimes(bool withCloseTimes)
         desk.LastPeriodIndex = std::max(cbbTimeFream->currentIndex(), 0);
 }
 
+void TfrmOrderBill::FocusDirection(int direction)
+{
+    (direction == 1 ? BitBUp : BitBDown)->setFocus();
+}
+
 bool TfrmOrderBill::PlaceOrder(int direction)
 {
     try {
@@ -294,6 +299,11 @@ bool TfrmOrderBill::PlaceOrder(int direction)
 void RegisterOrderBillForm(TfrmMain &mainWindow, TradingDesk &desk)
 {
     TMiddle::instance().RegisterForm(FormName::OrderBill, FormEntry{[&mainWindow, &desk](const QVariant &data) -> QDialog * {
-        return new TfrmOrderBill(desk, data.toInt(), *mainWindow.ADVColGProduct, &mainWindow);
+        const OrderWindowStart start = data.canConvert<OrderWindowStart>() ? data.value<OrderWindowStart>()
+                                                                           : OrderWindowStart{data.toInt(), std::nullopt};
+        auto *window = new TfrmOrderBill(desk, start.product, *mainWindow.ADVColGProduct, &mainWindow);
+        if (start.direction)
+            window->FocusDirection(*start.direction);
+        return window;
     }, {}, false});
 }

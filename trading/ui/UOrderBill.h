@@ -5,6 +5,9 @@
 #include "shell/ui/UParent.h"
 
 #include <QList>
+#include <QMetaType>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -13,6 +16,14 @@ class QPushButton;
 class TDM;
 class TfrmMain;
 class TradingDesk;
+
+// What the order window opens on: a product, and the direction (1 buy up, 0 buy down) whose button
+// has the focus, so that a key confirms it; without one the focus is where the window puts it.
+struct OrderWindowStart {
+    int product = 0;
+    std::optional<int> direction;
+};
+Q_DECLARE_METATYPE(OrderWindowStart)
 
 class TfrmOrderBill : public TfrmParent {
     Q_OBJECT
@@ -23,6 +34,8 @@ public:
 
     // Places the order in `direction` (1 buy up, 0 buy down); false when it was refused.
     bool PlaceOrder(int direction);
+    // The button of `direction` takes the focus.
+    void FocusDirection(int direction);
 
     QComboBox *cbbSymbol = nullptr;
     QComboBox *cbbTimeFream = nullptr;
