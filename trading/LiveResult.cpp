@@ -44,3 +44,12 @@ QHash<QString, QString> NameValueTable(const QString &lines)
     }
     return table;
 }
+
+QString PriceText(const QString &price, std::optional<int> digits)
+{
+    bool isNumber = false;
+    const double value = price.trimmed().toDouble(&isNumber);
+    if (!isNumber || !digits || *digits < 0 || *digits > 10)
+        return price;
+    return QString::number(value, 'f', *digits);
+}

@@ -26,3 +26,12 @@ QString ProductTable::FeedSymbolOf(int symbol) const
     }
     return {};
 }
+
+std::optional<int> ProductTable::DigitsOf(const QString &sname) const
+{
+    for (const TProduct &product : m_products) {
+        if (product.sname == sname)
+            return product.digit;
+    }
+    return std::nullopt;
+}

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class ClientDataSet;
 
 struct TProduct {
@@ -22,6 +24,8 @@ public:
     const QList<TProduct> &aProducts() const { return m_products; }
     // The feed symbol of the first product numbered `symbol`; empty when there is none.
     QString FeedSymbolOf(int symbol) const;
+    // The decimals of the first product named `sname`; none when there is no such product.
+    std::optional<int> DigitsOf(const QString &sname) const;
 
 private:
     QList<TProduct> m_products;

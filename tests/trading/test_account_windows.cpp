@@ -222,6 +222,8 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
     EXPECT_TRUE(window.DBGridEh1->isColumnHidden(11));
     EXPECT_EQ(window.FooterText(0), QStringLiteral("合计：2"));
     EXPECT_EQ(window.FooterText(12), QStringLiteral("300"));
+    EXPECT_EQ(window.DBGridEh1->item(0, 12)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << "a number";
+    EXPECT_EQ(window.DBGridEh1->item(0, 1)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter)) << "an account id";
     EXPECT_EQ(window.FooterText(13), QStringLiteral("-120"));
 
     window.cbbGuide->setEditText(QString());
@@ -305,6 +307,8 @@ TEST_F(AccountWindows, ThePartnerListShowsTheUsersBelowTheGuideAndCopiesAccountI
 {
     TfrmPartner window(dm);
     window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("伙伴信息"));
+    EXPECT_FALSE(window.lblPartner->text().contains(QStringLiteral("XXX")));
     EXPECT_FALSE(window.queryBar->DTPStartD->isVisible());
     EXPECT_FALSE(window.queryBar->lblTime->isVisible());
     EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("王大明【账号IDZR1001】"));

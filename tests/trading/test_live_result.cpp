@@ -41,6 +41,20 @@ TEST(LiveResult, AnOrderWinsItsGainLosesItsAmountOrStandsAtZero)
                  std::invalid_argument);
 }
 
+TEST(LiveResult, PricesShowTheirProductsDecimals)
+{
+    const struct {
+        const char *price;
+        std::optional<int> digits;
+        const char *shown;
+    } cases[] = {
+        {"1853.8", 2, "1853.80"}, {"1.0833", 5, "1.08330"}, {"23.6254", 3, "23.625"},
+        {"80", 0, "80"},          {"1853.8", std::nullopt, "1853.8"}, {"n/a", 2, "n/a"},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(PriceText(QString::fromLatin1(each.price), each.digits), QString::fromLatin1(each.shown)) << each.price;
+}
+
 TEST(LiveResult, TheArrowPointsTheWayThePriceWent)
 {
     EXPECT_EQ(PriceArrow(1.30, 1.31), QStringLiteral("▲"));

@@ -372,7 +372,7 @@ TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
     EXPECT_EQ(cell(orders, 0, 2), QStringLiteral("黄金"));
     EXPECT_EQ(cell(orders, 0, 4), QStringLiteral("买涨"));
     EXPECT_EQ(cell(orders, 1, 5), QStringLiteral("50.50"));
-    EXPECT_EQ(cell(orders, 0, 8), QStringLiteral("1850.5"));
+    EXPECT_EQ(cell(orders, 0, 8), QStringLiteral("1850.50"));
     EXPECT_TRUE(cell(orders, 0, 3).startsWith(QStringLiteral("5"))) << cell(orders, 0, 3).toStdString();
     EXPECT_EQ(cell(orders, 0, 10), RunningSandbox::wednesdayMorning().addSecs(-600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     EXPECT_EQ(cell(*window->ADVColGProduct, 0, 3), QStringLiteral("2"));
@@ -469,6 +469,11 @@ TEST_F(ProgramStart, LivePricesReachTheGridsAndTheAccountSummary)
     EXPECT_FALSE(cell(orders, 0, 9).isEmpty());
     EXPECT_TRUE(QStringList({"80", "0", "-100.00"}).contains(cell(orders, 0, 7))) << cell(orders, 0, 7).toStdString();
     EXPECT_TRUE(cell(products, 0, 0) == u"▲" || cell(products, 0, 0) == u"▼");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]{2}$")).match(cell(products, 0, 5)).hasMatch())
+        << "gold with its two decimals: " << cell(products, 0, 5).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]{5}$")).match(cell(products, 2, 5)).hasMatch())
+        << "a currency pair with five: " << cell(products, 2, 5).toStdString();
+    EXPECT_EQ(products.item(0, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_TRUE(window->StatusPaneMsg->text().contains(QStringLiteral("ZR1001"))) << window->StatusPaneMsg->text().toStdString();
 
     addOrders({{30, 0}}, false);

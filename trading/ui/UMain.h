@@ -124,6 +124,7 @@ private:
     void openFundWindow();
     void EndByOperator(const QString &reason);
     void showConnectionState();
+    std::optional<int> digitsOf(const QString &product) const;
     void startTool(const QString &settingKey, const QStringList &candidates);
     void showAbout();
     void openManual();

@@ -43,16 +43,16 @@ const GridColumn kProductColumns[] = {
     {"Report", "图", 28, kLeft},
 };
 const GridColumn kOpenOrderColumns[] = {
-    {"RowCol", "", 30, kLeft},          {"BillID", "订单号", 0, kLeft},        {"Pname", "商品名称", 0, kLeft},
+    {"RowCol", "", 30, kRight},         {"BillID", "订单号", 0, kRight},       {"Pname", "商品名称", 0, kLeft},
     {"FrameData", "购买时段", 0, kCentre}, {"Itype", "购买方向", 0, kCentre},  {"Amount", "购买金额", 0, kRight},
-    {"MTMPL", "预收益", 0, kCentre},      {"Profitloss", "盈亏", 0, kLeft},     {"OpenPrice", "下单价", 0, kRight},
+    {"MTMPL", "预收益", 0, kRight},       {"Profitloss", "盈亏", 0, kRight},    {"OpenPrice", "下单价", 0, kRight},
     {"CurrentPrice", "当前价", 0, kRight}, {"DtOpen", "下单时间", 150, kLeft},  {"DtClose", "平单时间", 150, kLeft},
 };
 const GridColumn kTradeRecordColumns[] = {
-    {"RowCol", "", 30, kLeft},           {"BillID", "订单号", 0, kLeft},        {"Pname", "商品名称", 0, kLeft},
-    {"FrameData", "购买时段", 0, kLeft},  {"Itype", "购买方向", 0, kLeft},      {"Amount", "购买金额", 0, kLeft},
-    {"MTMPL", "预收益", 0, kLeft},         {"OpenPrice", "下单价", 0, kLeft},    {"closePrice", "平单价", 0, kLeft},
-    {"DtOpen", "下单时间", 150, kLeft},    {"DtClose", "平单时间", 150, kLeft},  {"Profitloss", "盈亏", 0, kLeft},
+    {"RowCol", "", 30, kRight},          {"BillID", "订单号", 0, kRight},       {"Pname", "商品名称", 0, kLeft},
+    {"FrameData", "购买时段", 0, kLeft},  {"Itype", "购买方向", 0, kLeft},      {"Amount", "购买金额", 0, kRight},
+    {"MTMPL", "预收益", 0, kRight},        {"OpenPrice", "下单价", 0, kRight},   {"closePrice", "平单价", 0, kRight},
+    {"DtOpen", "下单时间", 150, kLeft},    {"DtClose", "平单时间", 150, kLeft},  {"Profitloss", "盈亏", 0, kRight},
 };
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -227,7 +227,8 @@ void TfrmMain::fillOpenOrders(ClientDataSet &bills)
                 money(bills.FieldByName(QStringLiteral("amount")).AsFloat()),
                 bills.FieldByName(QStringLiteral("MTMPL")).AsString(),
                 QString(),
-                bills.FieldByName(QStringLiteral("openprice")).AsString(),
+                PriceText(bills.FieldByName(QStringLiteral("openprice")).AsString(),
+                          digitsOf(bills.FieldByName(QStringLiteral("SymbolName")).AsString())),
                 QString(),
                 timeText(bills, "Dtopen"),
                 timeText(bills, "Dtclose"),
@@ -286,6 +287,7 @@ void TfrmMain::fixhisBilldata()
             total += profit;
             const int row = ADVColGHisBill->rowCount();
             ADVColGHisBill->insertRow(row);
+            const std::optional<int> digits = digitsOf(CDShisbilll.FieldByName(QStringLiteral("SymbolName")).AsString());
             const QString cells[] = {
                 QString::number(++number),
                 CDShisbilll.FieldByName(QStringLiteral("billid")).AsString(),
@@ -294,8 +296,8 @@ void TfrmMain::fixhisBilldata()
                 CDShisbilll.FieldByName(QStringLiteral("itypeName")).AsString(),
                 money(CDShisbilll.FieldByName(QStringLiteral("amount")).AsFloat()),
                 CDShisbilll.FieldByName(QStringLiteral("MTMPL")).AsString(),
-                CDShisbilll.FieldByName(QStringLiteral("openprice")).AsString(),
-                CDShisbilll.FieldByName(QStringLiteral("ClosePrice")).AsString(),
+                PriceText(CDShisbilll.FieldByName(QStringLiteral("openprice")).AsString(), digits),
+                PriceText(CDShisbilll.FieldByName(QStringLiteral("ClosePrice")).AsString(), digits),
                 timeText(CDShisbilll, "Dtopen"),
                 timeText(CDShisbilll, "Dtclose"),
                 CDShisbilll.FieldByName(QStringLiteral("Profitloss")).AsString(),
@@ -313,6 +315,12 @@ void TfrmMain::fixhisBilldata()
         WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + ErrorText(error));
     }
     keepOneRow(*ADVColGHisBill);
+}
+
+std::optional<int> TfrmMain::digitsOf(const QString &product) const
+{
+    const ProductTable *products = desk.getTable();
+    return products ? products->DigitsOf(product) : std::nullopt;
 }
 
 void TfrmMain::refreshGrids(const QHash<QString, QString> &pricesByName)
@@ -333,8 +341,9 @@ void TfrmMain::refreshProductPrices(const QHash<QString, QString> &pricesByName)
             WriteLog(QStringLiteral(" TFixAdv.Execute frmMain.ADVColGProduct ") + product + QStringLiteral(": no price"));
             return;
         }
+        const QString shown = PriceText(price, digitsOf(product));
         const double oldPrice = cellText(*ADVColGProduct, row, priceColumn).toDouble();
-        setCell(*ADVColGProduct, row, kProductColumns, priceColumn, price);
+        setCell(*ADVColGProduct, row, kProductColumns, priceColumn, shown);
         setCell(*ADVColGProduct, row, kProductColumns, arrowColumn, PriceArrow(oldPrice, price.toDouble()));
     }
 }
@@ -352,7 +361,7 @@ void TfrmMain::refreshOpenOrders(const QHash<QString, QString> &pricesByName)
             if (price.isEmpty())
                 throw std::runtime_error("no price of " + product.toStdString());
             setCell(*ADVColGBill, row, kOpenOrderColumns, Row, QString::number(row + 1));
-            setCell(*ADVColGBill, row, kOpenOrderColumns, Price, price);
+            setCell(*ADVColGBill, row, kOpenOrderColumns, Price, PriceText(price, digitsOf(product)));
             const QString result = LiveProfitText(cellText(*ADVColGBill, row, Direction), price,
                                                   cellText(*ADVColGBill, row, OpenPrice), cellText(*ADVColGBill, row, Gain),
                                                   cellText(*ADVColGBill, row, Amount));

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kPartnerTag = 5011;
+
 // "userID", "compuserID" and "GuideID": the columns whose text a click copies.
 bool holdsAccountId(int column)
 {
@@ -25,12 +27,12 @@ TfrmPartner::TfrmPartner(TDM &dm, QWidget *parent)
     : TfrmQuery(dm, parent)
 {
     setObjectName(QStringLiteral("frmPartner"));
-    SetTag(*this, kUntranslatedTag);
-    setWindowTitle(QString());
+    SetTag(*this, kPartnerTag);
+    setWindowTitle(QStringLiteral("伙伴信息"));
     for (QWidget *dateRange : std::initializer_list<QWidget *>{queryBar->lblTime, queryBar->lblTo, queryBar->DTPStartD,
                                                              queryBar->DTPStartT, queryBar->DTPEndD, queryBar->DTPEndT})
         dateRange->hide();
-    lblPartner = new QLabel(QStringLiteral("推荐人XXX下面的用户（包含推荐人）"), this);
+    lblPartner = new QLabel(QStringLiteral("推荐人及其下面的用户："), this);
     lblPartner->setObjectName(QStringLiteral("lblPartner"));
     queryBar->row->insertWidget(queryBar->row->indexOf(queryBar->cbbstype), lblPartner);
     queryBar->cbbstype->setEditable(true);

@@ -1,5 +1,6 @@
 #include "trading/ui/UQuery.h"
 
+#include "dataset/FieldTypes.h"
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/RunLog.h"
@@ -136,6 +137,7 @@ void TfrmQuery::fillGrid()
                     showResult(row, column);
                 else
                     DBGridEh1->setItem(row, column, new QTableWidgetItem(shownText(columns[column])));
+                DBGridEh1->item(row, column)->setTextAlignment(alignmentOf(columns[column]));
             }
     }
     fillFooter();
@@ -173,8 +175,22 @@ void TfrmQuery::showResult(int row, int column)
 
 void TfrmQuery::fillFooter()
 {
-    for (int column = 0; column < columns.size(); ++column)
-        footer->setItem(0, column, new QTableWidgetItem(FooterText(column)));
+    for (int column = 0; column < columns.size(); ++column) {
+        auto *total = new QTableWidgetItem(FooterText(column));
+        total->setTextAlignment(alignmentOf(columns[column]));
+        footer->setItem(0, column, total);
+    }
+}
+
+// Numbers to the right, so that their places line up; the rest to the left.
+Qt::Alignment TfrmQuery::alignmentOf(const GridColumn &column)
+{
+    const std::optional<Field> field = CDS.FindField(column.shown == GridColumn::Shown::Result ? QStringLiteral("profitloss")
+                                                                                                : column.field);
+    const bool number = field && column.shown != GridColumn::Shown::FundType && column.shown != GridColumn::Shown::UserLevel
+                        && (FactsOf(field->DataType()).kind == ValueKind::Number
+                            || FactsOf(field->DataType()).kind == ValueKind::WholeNumber);
+    return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 QString TfrmQuery::FooterText(int column)

@@ -79,6 +79,7 @@ private:
     void fillGrid();
     void fillFooter();
     QString shownText(const GridColumn &column);
+    Qt::Alignment alignmentOf(const GridColumn &column);
     void showResult(int row, int column);
     void paintDark();
 
