@@ -53,7 +53,7 @@ void SetPartnerQueryParams(Params &params, const QString &guideText, const QVari
 
 QString GuideItemText(const QString &sname, const QString &userid)
 {
-    return sname + QStringLiteral("【账号ID") + userid + QStringLiteral("】");
+    return sname + QStringLiteral("【账号ID：") + userid + QStringLiteral("】");
 }
 
 const QList<CodeItem> &FundTypeFilters()

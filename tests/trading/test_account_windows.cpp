@@ -208,7 +208,7 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
     EXPECT_EQ(window.queryBar->lblTime->text(), QStringLiteral("开单时间"));
     EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("全部"));
     EXPECT_EQ(window.cbbGuide->count(), 4);
-    EXPECT_EQ(window.cbbGuide->currentText(), QStringLiteral("王大明【账号IDZR1001】"));
+    EXPECT_EQ(window.cbbGuide->currentText(), QStringLiteral("王大明【账号ID：ZR1001】"));
     EXPECT_EQ(window.queryBar->DTPStartD->dateTime(), QDateTime(RunningSandbox::wednesdayMorning().date(), QTime(0, 0)))
         << "the server's day";
     EXPECT_EQ(window.queryBar->DTPEndT->time(), QTime(23, 59, 59));
@@ -222,6 +222,11 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
     EXPECT_TRUE(window.DBGridEh1->isColumnHidden(11));
     EXPECT_EQ(window.FooterText(0), QStringLiteral("合计：2"));
     EXPECT_EQ(window.FooterText(12), QStringLiteral("300"));
+    window.resize(400, 300);  // narrower than the columns
+    const QList<QTableWidget *> grids = window.findChildren<QTableWidget *>();
+    const QTableWidget *footer = grids.value(1);
+    ASSERT_NE(footer, nullptr);
+    EXPECT_GE(footer->viewport()->height(), footer->rowHeight(0)) << "the totals are not under a scroll bar";
     EXPECT_EQ(window.DBGridEh1->item(0, 12)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << "a number";
     EXPECT_EQ(window.DBGridEh1->item(0, 1)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter)) << "an account id";
     EXPECT_EQ(window.FooterText(13), QStringLiteral("-120"));
@@ -311,7 +316,7 @@ TEST_F(AccountWindows, ThePartnerListShowsTheUsersBelowTheGuideAndCopiesAccountI
     EXPECT_FALSE(window.lblPartner->text().contains(QStringLiteral("XXX")));
     EXPECT_FALSE(window.queryBar->DTPStartD->isVisible());
     EXPECT_FALSE(window.queryBar->lblTime->isVisible());
-    EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("王大明【账号IDZR1001】"));
+    EXPECT_EQ(window.queryBar->cbbstype->currentText(), QStringLiteral("王大明【账号ID：ZR1001】"));
     query(window);
     EXPECT_EQ(column(*window.DBGridEh1, 0), QStringList({"ZR1001", "ZR1002", "ZR1003", "ZR1004"}));
     EXPECT_EQ(column(*window.DBGridEh1, 2).value(0), QStringLiteral("IB用户"));

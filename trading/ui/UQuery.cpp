@@ -54,6 +54,8 @@ TfrmQuery::TfrmQuery(TDM &dm, QWidget *parent)
     footer->setEditTriggers(QAbstractItemView::NoEditTriggers);
     footer->setFixedHeight(footer->verticalHeader()->defaultSectionSize() + 2 * footer->frameWidth());
     footer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It follows the grid's scroll bar; one of its own would cover the totals.
+    footer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionResized, footer,
             [this](int column, int, int width) { footer->setColumnWidth(column, width); });
     connect(DBGridEh1->horizontalScrollBar(), &QScrollBar::valueChanged, footer->horizontalScrollBar(), &QScrollBar::setValue);
