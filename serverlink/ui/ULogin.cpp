@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFrame>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +68,7 @@ TfrmLogin::TfrmLogin(TDM &dataModule, const QString &folder, QWidget *parent)
     SetTag(*this, kUntranslatedTag);
     setWindowTitle(QStringLiteral("登录"));
     setWindowFlag(Qt::FramelessWindowHint);
-    setFixedSize(400, 266);
+    setFixedSize(400, 300);
     buildControls();
 }
 
@@ -82,6 +83,13 @@ void TfrmLogin::buildControls()
     img1->setScaledContents(true);
     img1->installEventFilter(this);
     SetTag(*img1, kUntranslatedTag);  // a picture
+    // A dark ground under the fields, so that the picture's own texts never show through them.
+    auto *fieldsGround = new QFrame(this);
+    fieldsGround->setObjectName(QStringLiteral("pnlFields"));
+    fieldsGround->setGeometry(45, 62, 310, 152);
+    fieldsGround->setStyleSheet(QStringLiteral("QFrame#pnlFields { background-color: rgba(0, 0, 0, 150); border-radius: 6px; }"));
+    setStyleSheet(QStringLiteral("QLabel#lblType, QLabel#lblCustID, QLabel#lblPassword, QLabel#lblLG, QCheckBox#bxSave"
+                                 " { color: white; }"));
 
     makeLabel(this, "lblType", QStringLiteral("账户类型"), {60, 70, 80, 22});
     cbbType = makeList(this, "cbbType", {QStringLiteral("模拟账户"), QStringLiteral("真实账户")}, {150, 70, 170, 24});
@@ -100,7 +108,8 @@ void TfrmLogin::buildControls()
     lblFX = makeLabel(this, "lblFX", QStringLiteral("已同意风险告知书"), {180, 190, 140, 20});
     lblFX->setCursor(Qt::PointingHandCursor);
     lblFX->installEventFilter(this);
-    lblRegister = makeLabel(this, "lblRegister", QStringLiteral("模拟账户注册"), {300, 40, 90, 20});
+    lblRegister = makeLabel(this, "lblRegister", QStringLiteral("模拟账户注册"), {150, 38, 240, 20});
+    lblRegister->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblRegister->setStyleSheet(QStringLiteral("color: red; text-decoration: underline;"));
     lblRegister->setCursor(Qt::PointingHandCursor);
     lblRegister->installEventFilter(this);
@@ -120,9 +129,12 @@ void TfrmLogin::buildControls()
     btnLogin = place(new QPushButton(QStringLiteral("登录"), this), "btnLogin", {100, 215, 90, 26});
     btnCancel = place(new QPushButton(QStringLiteral("取消"), this), "btnCancel", {210, 215, 90, 26});
     btnLogin->setDefault(true);
-    lblWebsize = makeLabel(this, "lblWebsize", QString(), {10, 246, 190, 18});
-    lblTel = makeLabel(this, "lblTel", QString(), {210, 246, 180, 18});
-    lblmsg = makeLabel(this, "lblmsg", QString(), {10, 44, 280, 18});
+    lblWebsize = makeLabel(this, "lblWebsize", QString(), {10, 280, 190, 18});
+    lblTel = makeLabel(this, "lblTel", QString(), {210, 280, 180, 18});
+    // Under the buttons, two lines wide: a refusal or a network failure is read whole.
+    lblmsg = makeLabel(this, "lblmsg", QString(), {10, 244, 380, 34});
+    lblmsg->setWordWrap(true);
+    lblmsg->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     for (QLabel *untranslated : {lblWebsize, lblTel, lblmsg})
         SetTag(*untranslated, kUntranslatedTag);
     lblmsg->setStyleSheet(QStringLiteral("color: red;"));

@@ -216,4 +216,21 @@ TEST_F(LoginWindow, TheLanguageBoxSwitchesTheCaptionsAtOnce)
     EXPECT_EQ(LanguageText(2016), QStringLiteral("Enter your user id."));
 }
 
+TEST_F(LoginWindow, TheRegistrationLinkAndEveryMessageAreReadWholeInEitherLanguage)
+{
+    TfrmLogin &login = open();
+    login.show();
+    for (const int language : {int(TLanguage::SimplifiedChinese), int(TLanguage::English)}) {
+        login.cbbLG->setCurrentIndex(language);
+        emit login.cbbLG->activated(language);
+        EXPECT_LE(login.lblRegister->fontMetrics().horizontalAdvance(login.lblRegister->text()), login.lblRegister->width())
+            << qPrintable(login.lblRegister->text());
+        SysInfo.httpServer.port = 1;
+        ASSERT_TRUE(logIn(demo::kRealUser, demo::kPassword, 1));
+        EXPECT_LE(login.lblmsg->heightForWidth(login.lblmsg->width()), login.lblmsg->height()) << qPrintable(login.lblmsg->text());
+        EXPECT_FALSE(login.lblmsg->geometry().intersects(login.lblRegister->geometry()));
+        EXPECT_TRUE(login.rect().contains(login.lblmsg->geometry()));
+    }
+}
+
 }  // namespace
