@@ -36,6 +36,7 @@ TerminalStart::TerminalStart(const QString &installDir)
     SetDarkSkin(customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0) == 1);
     const int languageIndex = zorSettings.ReadInteger(QStringLiteral("user"), QStringLiteral("LG"), 0);
     Language = new TLanguage(languageIndex, QDir(installDir).filePath(QStringLiteral("LGpack.lg")));
+    UseToolkitLanguage(languageIndex);
 }
 
 TerminalStart::~TerminalStart()
@@ -65,5 +66,5 @@ void ConnectLoginWindow(TfrmLogin &login, TfrmMain &mainWindow)
     QObject::connect(&login, &TfrmLogin::loggedIn, &mainWindow, &TfrmMain::init);
     QObject::connect(&login, &TfrmLogin::closedLoggedIn, &mainWindow, &TfrmMain::loginWindowClosed);
     QObject::connect(&login, &TfrmLogin::sysInfoChanged, &mainWindow, &TfrmMain::ShowSysInfo);
-    QObject::connect(&login, &TfrmLogin::languageChanged, &mainWindow, [&mainWindow] { ApplyLanguage(mainWindow); });
+    QObject::connect(&login, &TfrmLogin::languageChanged, &mainWindow, &TfrmMain::ShowLanguage);
 }

@@ -304,6 +304,7 @@ void TfrmLogin::cbbLGChange(int index)
         return;
     Language->SetLanguage(index);
     Language->CacheTexts();
+    UseToolkitLanguage(index);
     ApplyLanguage(*this);
     emit languageChanged();
 }
@@ -328,10 +329,11 @@ void TfrmLogin::FormClose()
 {
     zorIni->WriteInteger(kUser, QStringLiteral("index"), cbbChannel->currentIndex());
     zorIni->WriteBool(kUser, QStringLiteral("save"), bxSave->isChecked());
+    // The language is the user's choice whatever became of the login.
+    zorIni->WriteInteger(kUser, QStringLiteral("LG"), cbbLG->currentIndex());
     if (SessionAlive && bxSave->isChecked()) {
         zorIni->WriteInteger(kUser, QStringLiteral("usertype"), cbbType->currentIndex());
         zorIni->WriteString(kUser, QStringLiteral("userID"), edtCustID->text());
-        zorIni->WriteInteger(kUser, QStringLiteral("LG"), cbbLG->currentIndex());
     }
     stopLoginThread();
     if (SessionAlive)

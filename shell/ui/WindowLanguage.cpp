@@ -5,11 +5,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -142,4 +147,24 @@ void ApplyLanguage(QWidget &window)
 {
     if (Language)
         ApplyLanguage(window, *Language);
+}
+
+void UseToolkitLanguage(int languageIndex)
+{
+    static QTranslator *toolkit = nullptr;
+    if (toolkit) {
+        QCoreApplication::removeTranslator(toolkit);
+        delete toolkit;
+        toolkit = nullptr;
+    }
+    const char *locale = languageIndex == TLanguage::SimplifiedChinese   ? "zh_CN"
+                         : languageIndex == TLanguage::TraditionalChinese ? "zh_TW"
+                                                                          : nullptr;
+    if (!locale || !QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_") + QLatin1String(locale), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        toolkit = translator.release();
+        QCoreApplication::installTranslator(toolkit);
+    }
 }

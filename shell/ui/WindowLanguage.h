@@ -34,3 +34,7 @@ inline constexpr int ColumnNameRole = Qt::UserRole + 1;
 void ApplyLanguage(QWidget &window, const TLanguage &language);
 // The same with the program's language object; nothing changes while there is none.
 void ApplyLanguage(QWidget &window);
+
+// The toolkit's own texts (message-box buttons, standard dialogs) in the language of
+// `languageIndex` (TLanguage's indices), from Qt's translations; English needs none.
+void UseToolkitLanguage(int languageIndex);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -206,6 +207,21 @@ TEST_F(WindowLanguageTest, WithoutALanguageObjectNothingChanges)
 
     EXPECT_EQ(window.windowTitle(), "design caption");
     EXPECT_EQ(label->text(), "name");
+}
+
+TEST(ToolkitLanguage, MessageBoxButtonsSpeakTheChosenLanguage)
+{
+    const auto okText = [] {
+        QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+        return std::pair{box.button(QMessageBox::Ok)->text(), box.button(QMessageBox::Cancel)->text()};
+    };
+    UseToolkitLanguage(TLanguage::SimplifiedChinese);
+    EXPECT_EQ(okText(), std::pair(QStringLiteral("确定"), QStringLiteral("取消")));
+    UseToolkitLanguage(TLanguage::TraditionalChinese);
+    EXPECT_EQ(okText().second, QStringLiteral("取消"));
+    EXPECT_NE(okText().first, QStringLiteral("OK"));
+    UseToolkitLanguage(TLanguage::English);
+    EXPECT_EQ(okText(), std::pair(QStringLiteral("OK"), QStringLiteral("Cancel")));
 }
 
 }  // namespace

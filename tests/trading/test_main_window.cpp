@@ -158,6 +158,26 @@ TEST_F(MainWindowTest, SpeaksTheLanguageTheUserChoseAndDropsItWhenClosed)
     EXPECT_EQ(LanguageText(1111), "");
 }
 
+TEST_F(MainWindowTest, TheLanguageMenuSwitchesTheWindowAndTheNextStartKeepsIt)
+{
+    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));
+    ASSERT_TRUE(QFile::copy(BuiltFile(QStringLiteral("LGpack.lg")), installation.file(QStringLiteral("LGpack.lg"))));
+    {
+        Terminal terminal(installation.binDir());
+        TfrmMain &window = *terminal.window;
+        auto *newOrder = window.findChild<QAction *>(QStringLiteral("actNewBill"));
+        auto *english = window.findChild<QAction *>(QStringLiteral("actLanguage2"));
+        ASSERT_NE(english, nullptr);
+        EXPECT_TRUE(window.findChild<QAction *>(QStringLiteral("actLanguage0"))->isChecked());
+        english->trigger();
+        EXPECT_EQ(newOrder->text(), QStringLiteral("New order"));
+        EXPECT_EQ(LanguageText(1111), QStringLiteral("Notice"));
+        EXPECT_TRUE(english->isChecked());
+    }
+    Terminal again(installation.binDir());
+    EXPECT_EQ(Language->languageIndex(), TLanguage::English);
+}
+
 TEST_F(MainWindowTest, EveryCaptionComesInTheChosenLanguage)
 {
     installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(TSysInfoRecord{}));

@@ -19,6 +19,7 @@
 #include "trading/ui/SettlementNotices.h"
 #include "trading/ui/UBroadCast.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -232,7 +233,21 @@ void TfrmMain::buildMenus()
     periods->menuAction()->setObjectName(QStringLiteral("actPeriods"));
     periods->addActions(periodActions);
     menu("actTool", QStringLiteral("交易工具(&T)"), {actCalc, actNotepad});
-    menu("actHelp", QStringLiteral("平台帮助(&A)"), {actAbout, actManual});
+    QMenu *help = menu("actHelp", QStringLiteral("平台帮助(&A)"), {actAbout, actManual});
+    QMenu *languages = help->addMenu(QStringLiteral("语言"));
+    languages->menuAction()->setObjectName(QStringLiteral("actLanguage"));
+    auto *oneLanguage = new QActionGroup(this);
+    int index = 0;
+    for (const QString &name : {QStringLiteral("中文简体"), QStringLiteral("中文繁體"), QStringLiteral("English")}) {
+        QAction *choose = languages->addAction(name);
+        choose->setObjectName(QStringLiteral("actLanguage%1").arg(index));
+        SetTag(*choose, kUntranslatedTag);  // each language names itself
+        choose->setCheckable(true);
+        choose->setChecked(Language && Language->languageIndex() == index);
+        oneLanguage->addAction(choose);
+        connect(choose, &QAction::triggered, this, [this, index] { chooseLanguage(index); });
+        ++index;
+    }
 
     pmMain = new QMenu(this);
     pmMain->setObjectName(QStringLiteral("pmMain"));
@@ -584,6 +599,27 @@ void TfrmMain::WMBroadcast()
 void TfrmMain::openForm(const QString &name)
 {
     TMiddle::instance().ShowForm(name);
+}
+
+// The whole terminal speaks the chosen language from now on, and from the next start too.
+void TfrmMain::chooseLanguage(int index)
+{
+    if (!Language)
+        return;
+    Language->SetLanguage(index);
+    Language->CacheTexts();
+    UseToolkitLanguage(index);
+    zorSettings.WriteInteger(kUserSection, QStringLiteral("LG"), index);
+    ShowLanguage();
+}
+
+void TfrmMain::ShowLanguage()
+{
+    ApplyLanguage(*this);
+    if (Language)
+        if (QAction *chosen = findChild<QAction *>(QStringLiteral("actLanguage%1").arg(Language->languageIndex())))
+            chosen->setChecked(true);
+    showConnectionState();
 }
 
 // Money moves on the broker's page; the account is read again once the window closes.

@@ -47,6 +47,8 @@ public:
     // page shows.
     void loginWindowClosed();
     // Another system information record was loaded: the icon, the picture and the title.
+    // The texts of the window in the language in use, which the language menu marks.
+    void ShowLanguage();
     void ShowSysInfo();
     // Stops the live line drawer, which reads the desk's tick store, and the desk's workers: the
     // feed hands its ticks to this window's chart tabs.
@@ -124,6 +126,7 @@ private:
     void openFundWindow();
     void EndByOperator(const QString &reason);
     void showConnectionState();
+    void chooseLanguage(int index);
     std::optional<int> digitsOf(const QString &product) const;
     void startTool(const QString &settingKey, const QStringList &candidates);
     void showAbout();
