@@ -302,9 +302,7 @@ void TfrmLogin::cbbLGChange(int index)
 {
     if (!Language)
         return;
-    Language->SetLanguage(index);
-    Language->CacheTexts();
-    UseToolkitLanguage(index);
+    SwitchLanguage(index);
     ApplyLanguage(*this);
     emit languageChanged();
 }

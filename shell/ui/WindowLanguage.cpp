@@ -168,3 +168,12 @@ void UseToolkitLanguage(int languageIndex)
         QCoreApplication::installTranslator(toolkit);
     }
 }
+
+void SwitchLanguage(int languageIndex)
+{
+    if (!Language)
+        return;
+    Language->SetLanguage(languageIndex);
+    Language->CacheTexts();
+    UseToolkitLanguage(languageIndex);
+}

@@ -38,3 +38,6 @@ void ApplyLanguage(QWidget &window);
 // The toolkit's own texts (message-box buttons, standard dialogs) in the language of
 // `languageIndex` (TLanguage's indices), from Qt's translations; English needs none.
 void UseToolkitLanguage(int languageIndex);
+// The program's language becomes `languageIndex`: the pack's texts and the toolkit's. Windows
+// apply it when they are shown next, or at once with ApplyLanguage.
+void SwitchLanguage(int languageIndex);

@@ -606,9 +606,7 @@ void TfrmMain::chooseLanguage(int index)
 {
     if (!Language)
         return;
-    Language->SetLanguage(index);
-    Language->CacheTexts();
-    UseToolkitLanguage(index);
+    SwitchLanguage(index);
     zorSettings.WriteInteger(kUserSection, QStringLiteral("LG"), index);
     ShowLanguage();
 }
