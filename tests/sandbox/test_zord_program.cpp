@@ -96,10 +96,11 @@ QStringList FreshServerArguments(const QString &database)
     return FreePortArguments(database) << "--fresh";
 }
 
-// Logs the real demo account in and opens an order of 100 on gold for one minute.
-void LogInAndOpenOrder(ServerLink &link, quint16 httpPort)
+// Logs the real demo account in on the server and opens an order of 100 on gold for one minute.
+void LogInAndOpenOrder(ServerLink &link, const ZordProcess &zord)
 {
-    link.setchannel(0, httpPort, 0, QStringLiteral("127.0.0.1"));
+    ASSERT_NE(zord.httpPort(), 0) << qPrintable(zord.firstLine());
+    link.setchannel(0, zord.httpPort(), 0, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(link.sysLogin().Login(demo::kRealUser, HashPassword(demo::kPassword), 0, false, 1).Result);
     const QString guid = link.clientId().toString(QUuid::WithBraces).toUpper();
     ClientDataSet order;
@@ -108,15 +109,18 @@ void LogInAndOpenOrder(ServerLink &link, quint16 httpPort)
     ASSERT_TRUE(link.sysComm().GetSvrDataByID(guid, "888802", order.Delta()).Result);
 }
 
-TEST(ZordProgram, OperatorCommandsReachTheRunningServer)
-{
+// Each case's files in a folder of its own.
+class ZordProgram : public testing::Test {
+protected:
     QTemporaryDir folder;
     const QString database = folder.filePath(QStringLiteral("zord.db"));
-    ZordProcess zord(FreshServerArguments(database));
-    ASSERT_NE(zord.httpPort(), 0) << qPrintable(zord.firstLine());
+};
 
+TEST_F(ZordProgram, OperatorCommandsReachTheRunningServer)
+{
+    ZordProcess zord(FreshServerArguments(database));
     ServerLink link;
-    ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, zord.httpPort()));
+    ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, zord));
 
     HttpChannel events;
     events.setTargetUrl(ServerAddress(QStringLiteral("127.0.0.1"), zord.httpPort()));
@@ -135,10 +139,8 @@ TEST(ZordProgram, OperatorCommandsReachTheRunningServer)
     EXPECT_EQ(received, (QStringList{"OnSendMessage/*/WM_NOTICE", "OnSendMessage/" + terminal + "/WM_BILL_OVER", "OnShutDown/*/"}));
 }
 
-TEST(ZordProgram, BadUseEndsWithAMessageAndExitCode1)
+TEST_F(ZordProgram, BadUseEndsWithAMessageAndExitCode1)
 {
-    QTemporaryDir folder;
-    const QString database = folder.filePath(QStringLiteral("zord.db"));
     struct Case {
         QStringList arguments;
         const char *message;
@@ -159,10 +161,8 @@ TEST(ZordProgram, BadUseEndsWithAMessageAndExitCode1)
     EXPECT_FALSE(QFileInfo::exists(database)) << "a command on a database that is not there makes none";
 }
 
-TEST(ZordProgram, OperatorCommandsSayWhatTheyQueued)
+TEST_F(ZordProgram, OperatorCommandsSayWhatTheyQueued)
 {
-    QTemporaryDir folder;
-    const QString database = folder.filePath(QStringLiteral("zord.db"));
     SandboxDatabase stored(database);
     const QString terminal = QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}");
     struct Case {
@@ -187,15 +187,12 @@ TEST(ZordProgram, OperatorCommandsSayWhatTheyQueued)
     EXPECT_EQ(queued, (QStringList{"broadcast|停电通知|今晚维护", "shutdown|*|", "shutdown|" + terminal + "|维护", "clock|120|"}));
 }
 
-TEST(ZordProgram, ClockIsIgnoredOnADatabaseThatHasRunAndOrdersKeepTheirOrder)
+TEST_F(ZordProgram, ClockIsIgnoredOnADatabaseThatHasRunAndOrdersKeepTheirOrder)
 {
-    QTemporaryDir folder;
-    const QString database = folder.filePath(QStringLiteral("zord.db"));
     {
         ZordProcess first(FreshServerArguments(database));
-        ASSERT_NE(first.httpPort(), 0) << qPrintable(first.firstLine());
         ServerLink link;
-        ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, first.httpPort()));
+        ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, first));
     }
     // Two days earlier, still inside trading hours.
     ZordProcess restarted(FreePortArguments(database, QStringLiteral("2026-12-14 10:00:00")));
@@ -204,7 +201,7 @@ TEST(ZordProgram, ClockIsIgnoredOnADatabaseThatHasRunAndOrdersKeepTheirOrder)
     EXPECT_TRUE(warning.startsWith(QStringLiteral("zord: --clock ignored: ") + database + QStringLiteral(" has run before"))) << qPrintable(warning);
     EXPECT_TRUE(warning.contains(QStringLiteral("--fresh"))) << qPrintable(warning);
     ServerLink link;
-    ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, restarted.httpPort()));
+    ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, restarted));
 
     SandboxDatabase stored(database);
     QList<qint64> opened;
@@ -214,9 +211,8 @@ TEST(ZordProgram, ClockIsIgnoredOnADatabaseThatHasRunAndOrdersKeepTheirOrder)
     EXPECT_GE(opened[1], opened[0]) << "the second order opened after the first";
 }
 
-TEST(ZordProgram, ATakenPortIsReported)
+TEST_F(ZordProgram, ATakenPortIsReported)
 {
-    QTemporaryDir folder;
     ZordProcess first(FreshServerArguments(folder.filePath("a.db")));
     ASSERT_NE(first.httpPort(), 0);
     const ToolRun second = RunTool("zord", {"--db", folder.filePath("b.db"), "--http-port", QString::number(first.httpPort()),
@@ -226,9 +222,8 @@ TEST(ZordProgram, ATakenPortIsReported)
     EXPECT_TRUE(second.err.contains(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(first.httpPort()))) << qPrintable(second.err);
 }
 
-TEST(ZordProgram, ASettingsFileNamesPortsAndTheDatabaseBesideIt)
+TEST_F(ZordProgram, ASettingsFileNamesPortsAndTheDatabaseBesideIt)
 {
-    QTemporaryDir folder;
     QFile settings(folder.filePath("zord.ini"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("[zord]\nhttp_port=0\ntcp_port=0\nsupertcp_port=0\nevent_port=0\nticker_port=0\nhistory_port=0\ndatabase=state/demo.db\n");
