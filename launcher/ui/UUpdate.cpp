@@ -20,6 +20,9 @@ namespace {
 
 enum PictureIndex { ApplicationIcon = 0, LauncherPicture = 3 };
 
+// Long enough to read the two lines of the notice.
+constexpr int kNoticeMilliseconds = 3000;
+
 }  // namespace
 
 TFrmUpdate::TFrmUpdate(const QString &folder)

@@ -32,8 +32,6 @@ public:
     QLabel *lblNotice;  // hidden until the update server could not be reached
     QProgressBar *ProBar;
 
-    static constexpr int kNoticeMilliseconds = 3000;
-
 signals:
     // The update has ended and the terminal was started (or could not be).
     void finished();
