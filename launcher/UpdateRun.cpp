@@ -69,19 +69,20 @@ void UpdateRun::say(const QString &text) const
         m_observer.message(text);
 }
 
-void UpdateRun::Run()
+UpdateOutcome UpdateRun::Run()
 {
     FtpClient ftp(m_settings.host, m_settings.port, m_settings.user, m_settings.password);
-    if (connect(ftp)) {
-        if (const std::optional<UpdateManifest> manifest = fetchManifest(ftp)) {
-            for (const QString &refusal : manifest->refusals)
-                WriteLog(QStringLiteral("update: manifest row refused, ") + refusal);
-            for (const ManifestEntry &entry : manifest->entries)
-                if (!updateFile(ftp, entry))
-                    break;
-        }
+    if (!connect(ftp))
+        return UpdateOutcome::ServerUnreachable;
+    if (const std::optional<UpdateManifest> manifest = fetchManifest(ftp)) {
+        for (const QString &refusal : manifest->refusals)
+            WriteLog(QStringLiteral("update: manifest row refused, ") + refusal);
+        for (const ManifestEntry &entry : manifest->entries)
+            if (!updateFile(ftp, entry))
+                break;
     }
     say(QStringLiteral("Check finished."));
+    return UpdateOutcome::Checked;
 }
 
 bool UpdateRun::connect(FtpClient &ftp)

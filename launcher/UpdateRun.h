@@ -1,7 +1,8 @@
 #pragma once
 // One run of the update: log in to the update server, fetch the manifest of the installed
-// terminal, and bring every listed file up to date. Every failure ends the run quietly (the
-// launcher starts the terminal all the same); what happened goes to the run log.
+// terminal, and bring every listed file up to date. The run says whether it reached the server,
+// so that the launcher can tell the user it starts the installed version unchecked; every later
+// failure ends the run quietly. What happened goes to the run log.
 //
 // A file is downloaded beside its target, its checksum compared with the manifest, and only
 // then moved over the old one, so a failed or wrong download never leaves a broken file. When
@@ -43,6 +44,11 @@ struct UpdateObserver {
     std::function<void()> transferEnded;
 };
 
+enum class UpdateOutcome {
+    Checked,            // logged in: whatever the manifest listed and could be fetched is up to date
+    ServerUnreachable,  // no connection or no login: nothing was checked
+};
+
 class UpdateRun {
 public:
     static constexpr const char *kTerminal = "zor";
@@ -52,7 +58,7 @@ public:
 
     UpdateRun(UpdateSettings settings, UpdateObserver observer);
 
-    void Run();
+    UpdateOutcome Run();
 
     // The terminal installed in the folder: "zor", else "zor_admin", else empty.
     static QString TerminalProgram(const QString &installDir);

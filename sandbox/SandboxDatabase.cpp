@@ -123,6 +123,15 @@ QString SandboxDatabase::setting(const QString &key, const QString &defaultValue
     return stored ? stored->toString() : defaultValue;
 }
 
+qint64 SandboxDatabase::latestRecordedSecond()
+{
+    return value(QStringLiteral("SELECT MAX(IFNULL((SELECT MAX(dtopen) FROM orders), 0), IFNULL((SELECT MAX(dtlog) FROM funds), 0),"
+                                " IFNULL((SELECT MAX(dt) FROM broadcasts), 0),"
+                                " IFNULL((SELECT MAX(MAX(IFNULL(dtopen, 0), IFNULL(dtlogin, 0), IFNULL(dtlogout, 0))) FROM customers), 0))"))
+        .value_or(0)
+        .toLongLong();
+}
+
 void SandboxDatabase::setSetting(const QString &key, const QString &value)
 {
     exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),

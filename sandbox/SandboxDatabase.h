@@ -46,6 +46,10 @@ public:
     QString setting(const QString &key, const QString &defaultValue = {});
     void setSetting(const QString &key, const QString &value);
 
+    // The latest time, in clock seconds, that a record holds: an order opened, a funds-flow entry
+    // (a settlement among them), a broadcast, an account opened or logged in or out. 0 when none.
+    qint64 latestRecordedSecond();
+
 private:
     void createTables();
     bool isEmpty();

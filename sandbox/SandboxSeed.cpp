@@ -134,3 +134,12 @@ void SeedDemoData(SandboxDatabase &database)
     seedBroadcasts(database, now);
     transaction.commit();
 }
+
+void RedateDemoData(SandboxDatabase &database, qint64 seconds)
+{
+    SandboxDatabase::Transaction transaction(database);
+    database.exec(QStringLiteral("UPDATE customers SET dtopen = dtopen + ?"), {seconds});
+    database.exec(QStringLiteral("UPDATE funds SET dtlog = dtlog + ?"), {seconds});
+    database.exec(QStringLiteral("UPDATE broadcasts SET dt = dt + ?"), {seconds});
+    transaction.commit();
+}

@@ -19,4 +19,8 @@ inline const QString kServiceUser = QStringLiteral("9998");
 inline const QString kServicePassword = QStringLiteral("7c2e85a1d04b96f3");
 }  // namespace demo
 
+// Dated by the machine's wall clock.
 void SeedDemoData(SandboxDatabase &database);
+// Moves the demo history's dates by `seconds`: a new database whose clock starts elsewhere than
+// the machine's keeps its history just behind that clock.
+void RedateDemoData(SandboxDatabase &database, qint64 seconds);

@@ -1,6 +1,7 @@
 #include "sandbox/SandboxServer.h"
 
 #include "sandbox/SandboxError.h"
+#include "sandbox/SandboxSeed.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ SandboxServer::SandboxServer(const SandboxSettings &settings, QObject *parent)
     , m_ticker(m_market, m_clock, {settings.tickerUser, settings.tickerPassword}, settings.tickerRate)
     , m_chartHistory(m_database, m_clock, m_market)
 {
-    m_clock.setOffsetMs(m_database.setting(kClockOffset, "0").toLongLong());
+    const QString storedOffset = m_database.setting(kClockOffset);
+    m_clockPlaceable = storedOffset.isEmpty();
+    m_clock.setOffsetMs(storedOffset.toLongLong());
     listenOn(m_superTcp, settings.host, settings.superTcpPort);
     listenOn(m_tcp, settings.host, settings.tcpPort);
     listenOn(m_http, settings.host, settings.httpPort);
@@ -36,6 +39,9 @@ SandboxServer::SandboxServer(const SandboxSettings &settings, QObject *parent)
     listenOn(m_ticker, settings.host, settings.tickerPort);
     // Terminals find the chart history one port above the ticker.
     listenOn(m_chartHistory, settings.host, settings.chartHistoryPort >= 0 ? settings.chartHistoryPort : m_ticker.port() + 1);
+    // Stored once the server runs: from then on the database keeps its clock.
+    catchUpWithDatabase();
+    advanceClock(0);
     connect(&m_timer, &QTimer::timeout, this, &SandboxServer::tick);
     m_timer.start(250);
 }
@@ -52,6 +58,29 @@ void SandboxServer::advanceClock(qint64 seconds)
     m_clock.advance(seconds);
     m_database.setSetting(kClockOffset, QString::number(m_clock.offsetMs()));
     m_service.settleDueOrders();
+}
+
+// The stored offset keeps the clock going from where it was; a machine clock set back since
+// (or a clock an older server placed back) would leave it behind what was recorded.
+void SandboxServer::catchUpWithDatabase()
+{
+    const qint64 behind = m_database.latestRecordedSecond() - m_clock.nowSeconds();
+    if (behind > 0)
+        advanceClock(behind);
+}
+
+bool SandboxServer::startClockAt(const QDateTime &wallClock)
+{
+    if (!m_clockPlaceable)
+        return false;
+    m_clockPlaceable = false;
+    const qint64 before = m_clock.nowSeconds();
+    m_clock.setNow(wallClock);
+    RedateDemoData(m_database, m_clock.nowSeconds() - before);
+    // An older server may have left orders on the database without keeping a clock.
+    catchUpWithDatabase();
+    advanceClock(0);
+    return true;
 }
 
 void SandboxServer::tick()

@@ -37,6 +37,11 @@ public:
     SandboxClock &clock() { return m_clock; }
     // Moves the clock (kept across restarts) and settles what became due.
     void advanceClock(qint64 seconds);
+    // Right after the start, starts the clock of a database that no server has run on at
+    // `wallClock`, its demo history dated just behind it. A database that a server has run on
+    // keeps its own clock, so that no time it recorded lies ahead of the clock: false, and the
+    // clock is left alone.
+    bool startClockAt(const QDateTime &wallClock);
     RemoteService &service() { return m_service; }
     const SandboxMarket &market() const { return m_market; }
     SandboxDatabase &database() { return m_database; }
@@ -49,6 +54,7 @@ public:
 private:
     template <class Listener>
     void listenOn(Listener &listener, const QString &host, int port);
+    void catchUpWithDatabase();
     void runOperatorCommands();
     void runOperatorCommand(const QString &command, const QString &argument, const QString &argument2);
 
@@ -65,6 +71,7 @@ private:
     TickerFeedServer m_ticker;
     ChartHistoryService m_chartHistory;
     QTimer m_timer;
+    bool m_clockPlaceable = false;
 };
 
 // What the operator subcommands leave for the running server.

@@ -7,7 +7,9 @@
 //   zord shutdown [--db PATH] [CLIENT [REASON]]  order one client ("{GUID}") or all ("*") to end
 //   zord clock [--db PATH] SECONDS               move the server clock forward
 //
-// Port 0 takes a free port; the ports in use are printed on the first line of output.
+// Port 0 takes a free port; the ports in use are printed on the first line of output. --clock
+// places the clock of a new database only: a database that has run keeps its clock going. The
+// operator commands say on one line what they left for the server; errors go to stderr.
 
 #include "sandbox/SandboxError.h"
 #include "sandbox/SandboxServer.h"
@@ -16,8 +18,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -38,7 +43,7 @@ const Option kOptions[] = {
     {"ticker-port", "Ticker feed port.", "port"},
     {"history-port", "Chart history port (default: the ticker port + 1).", "port"},
     {"seed", "Seed of the price walk.", "number"},
-    {"clock", "Start the server clock at this wall-clock time (yyyy-MM-dd HH:mm:ss).", "time"},
+    {"clock", "Start a new database's server clock at this wall-clock time (yyyy-MM-dd HH:mm:ss).", "time"},
 };
 
 SandboxSettings settingsFrom(const QCommandLineParser &parser)
@@ -65,25 +70,33 @@ SandboxSettings settingsFrom(const QCommandLineParser &parser)
     return settings;
 }
 
+const QString kClockFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+void say(FILE *stream, const QString &message)
+{
+    std::fprintf(stream, "zord: %s\n", qPrintable(message));
+    std::fflush(stream);
+}
+
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "zord: %s\n", qPrintable(message));
+    say(stderr, message);
     return 1;
 }
 
 int serve(const QCommandLineParser &parser, const SandboxSettings &settings)
 {
+    const QDateTime start = QDateTime::fromString(parser.value("clock"), kClockFormat);
+    if (parser.isSet("clock") && !start.isValid())
+        return fail(QStringLiteral("--clock wants \"%1\"").arg(kClockFormat));
     if (parser.isSet("fresh"))
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(settings.databasePath + suffix);
     SandboxServer server(settings);
-    if (parser.isSet("clock")) {
-        const QDateTime start = QDateTime::fromString(parser.value("clock"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!start.isValid())
-            return fail(QStringLiteral("--clock wants \"yyyy-MM-dd HH:mm:ss\""));
-        server.clock().setNow(start);
-        server.advanceClock(0);
-    }
+    if (start.isValid() && !server.startClockAt(start))
+        say(stderr, QStringLiteral("--clock ignored: %1 has run before, and its clock goes on from %2, never behind its latest order "
+                                   "or funds entry; add --fresh for a new database starting at %3")
+                        .arg(settings.databasePath, server.clock().now().toString(kClockFormat), parser.value("clock")));
     std::printf("zord listening on %s: supertcp %d tcp %d http %d events %d ticker %d history %d; database %s\n",
                 qPrintable(settings.host), server.superTcpPort(), server.tcpPort(), server.httpPort(), server.eventPort(),
                 server.tickerPort(), server.chartHistoryPort(), qPrintable(settings.databasePath));
@@ -91,17 +104,46 @@ int serve(const QCommandLineParser &parser, const SandboxSettings &settings)
     return QCoreApplication::exec();
 }
 
+QString terminalsMeant(const QString &clientId)
+{
+    return clientId == QLatin1String("*") ? QStringLiteral("every connected terminal") : QStringLiteral("the terminal ") + clientId;
+}
+
+struct OperatorCommand {
+    std::function<void(SandboxDatabase &)> queue;
+    QString confirmation;
+};
+
+std::optional<OperatorCommand> operatorCommandFrom(const QString &command, const QStringList &arguments)
+{
+    if (command == QLatin1String("broadcast") && arguments.size() == 2)
+        return OperatorCommand{[=](SandboxDatabase &database) { operatorcommand::Broadcast(database, arguments[0], arguments[1]); },
+                               QStringLiteral("broadcast queued for every connected terminal: ") + arguments[0]};
+    if (command == QLatin1String("shutdown") && arguments.size() <= 2) {
+        const QString clientId = arguments.value(0, QStringLiteral("*"));
+        const QString reason = arguments.value(1);
+        return OperatorCommand{[=](SandboxDatabase &database) { operatorcommand::ShutDown(database, clientId, reason); },
+                               QStringLiteral("shutdown queued for ") + terminalsMeant(clientId) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)};
+    }
+    const qint64 seconds = arguments.value(0).toLongLong();
+    if (command == QLatin1String("clock") && arguments.size() == 1 && seconds > 0)
+        return OperatorCommand{[=](SandboxDatabase &database) { operatorcommand::AdvanceClock(database, seconds); },
+                               QStringLiteral("clock move of %1 s forward queued; the server settles what falls due").arg(seconds)};
+    return std::nullopt;
+}
+
+// The running server picks the command up from the database. A missing database would be made
+// anew, and the command reach no server.
 int runOperatorCommand(const QString &command, const QStringList &arguments, const SandboxSettings &settings)
 {
-    SandboxDatabase database(settings.databasePath);
-    if (command == QLatin1String("broadcast") && arguments.size() == 2)
-        operatorcommand::Broadcast(database, arguments[0], arguments[1]);
-    else if (command == QLatin1String("shutdown") && arguments.size() <= 2)
-        operatorcommand::ShutDown(database, arguments.value(0, QStringLiteral("*")), arguments.value(1));
-    else if (command == QLatin1String("clock") && arguments.size() == 1 && arguments[0].toLongLong() > 0)
-        operatorcommand::AdvanceClock(database, arguments[0].toLongLong());
-    else
+    const std::optional<OperatorCommand> operatorCommand = operatorCommandFrom(command, arguments);
+    if (!operatorCommand)
         return fail(QStringLiteral("wrong arguments for %1; see zord --help").arg(command));
+    if (!QFileInfo::exists(settings.databasePath))
+        return fail(QStringLiteral("no database %1; give the --db of the running server").arg(settings.databasePath));
+    SandboxDatabase database(settings.databasePath);
+    operatorCommand->queue(database);
+    say(stdout, operatorCommand->confirmation);
     return 0;
 }
 

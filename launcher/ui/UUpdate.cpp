@@ -20,6 +20,9 @@ namespace {
 
 enum PictureIndex { ApplicationIcon = 0, LauncherPicture = 3 };
 
+// Long enough to read the two lines of the notice.
+constexpr int kNoticeMilliseconds = 3000;
+
 }  // namespace
 
 TFrmUpdate::TFrmUpdate(const QString &folder)
@@ -38,6 +41,14 @@ TFrmUpdate::TFrmUpdate(const QString &folder)
     lblmsg = new QLabel(this);
     lblmsg->setAlignment(Qt::AlignCenter);
     lblmsg->setGeometry(0, height() - 30, width(), 20);
+    lblNotice = new QLabel(this);
+    lblNotice->setAlignment(Qt::AlignCenter);
+    lblNotice->setGeometry(24, height() - 112, width() - 48, 52);
+    // Readable over any installation's picture.
+    lblNotice->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 180); color: white; border-radius: 4px; font-size: 14px;"));
+    lblNotice->setText(QStringLiteral("无法连接更新服务器，将启动已安装的版本。\n"
+                                      "Update server unreachable; starting the installed version."));
+    lblNotice->hide();
     ProBar = new QProgressBar(this);
     ProBar->setGeometry(0, height() - 8, width(), 8);
     ProBar->setTextVisible(false);
@@ -107,15 +118,23 @@ void TFrmUpdate::tmr1Timer()
         [onWindow, this] { onWindow([this] { ProBar->setValue(0); }); },
     };
     updateThread = std::make_unique<std::jthread>([this, settings, observer, onWindow] {
-        UpdateRun(settings, observer).Run();
-        onWindow([this] { startTerminal(); });
+        const UpdateOutcome outcome = UpdateRun(settings, observer).Run();
+        onWindow([this, outcome] { updateEnded(outcome); });
     });
+}
+
+void TFrmUpdate::updateEnded(UpdateOutcome outcome)
+{
+    updateThread->join();
+    if (outcome == UpdateOutcome::Checked)
+        return startTerminal();
+    lblmsg->clear();
+    lblNotice->show();
+    QTimer::singleShot(kNoticeMilliseconds, this, &TFrmUpdate::startTerminal);
 }
 
 void TFrmUpdate::startTerminal()
 {
-    if (updateThread)
-        updateThread->join();
     const QString terminal = UpdateRun::TerminalProgram(installDir);
     if (terminal.isEmpty() || !QProcess::startDetached(QDir(installDir).filePath(terminal), {QStringLiteral("-REDUZ")}, installDir))
         WriteLog(QStringLiteral("TFrmUpdate: cannot start the terminal \"%1\"").arg(terminal));

@@ -1,7 +1,11 @@
 #pragma once
 // The launcher's window: the installation's picture, its footer and the progress of the update,
 // which runs on a worker thread so that the window never freezes. When the update has ended,
-// the terminal is started with its start switch and the launcher ends.
+// the terminal is started with its start switch and the launcher ends. When the update server
+// could not be reached, the window first says so, and that the installed version starts, for
+// long enough to read it.
+
+#include "launcher/UpdateRun.h"
 
 #include <QWidget>
 
@@ -25,6 +29,7 @@ public:
     QLabel *imgRUpdate;
     QLabel *lblCopy;
     QLabel *lblmsg;
+    QLabel *lblNotice;  // hidden until the update server could not be reached
     QProgressBar *ProBar;
 
 signals:
@@ -37,6 +42,7 @@ protected:
 private:
     void ShowSysInfo();
     void tmr1Timer();
+    void updateEnded(UpdateOutcome outcome);
     void startTerminal();
 
     QString installDir;

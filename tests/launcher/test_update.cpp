@@ -1,5 +1,6 @@
 // The update run against a real FTP server on loopback: what is replaced, what is skipped, what
-// stops the run, and that a failed, wrong or unsigned download never touches the installation.
+// stops the run, and that a failed, wrong or unsigned download never touches the installation;
+// the launcher's window, which starts the terminal and says when the server could not be reached.
 
 #include "launcher/UpdateRun.h"
 #include "launcher/ui/UUpdate.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,17 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
+
+// A loopback port nothing listens on: one the system has just handed out, closed again.
+int ClosedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -97,7 +110,7 @@ protected:
     {
         QStringList messages;
         UpdateObserver observer{[&](const QString &text) { messages.append(text); }, [&](qint64) { ++transfers; }, {}, {}};
-        UpdateRun(with, observer).Run();
+        outcome = UpdateRun(with, observer).Run();
         return messages;
     }
 
@@ -107,6 +120,7 @@ protected:
     QTemporaryDir serverRoot;
     QString updates;
     int transfers = 0;
+    std::optional<UpdateOutcome> outcome;
 };
 
 TEST_F(UpdateRunTest, OutOfDateFilesAreReplacedAndUpToDateOnesLeftAlone)
@@ -147,14 +161,25 @@ TEST_F(UpdateRunTest, NothingIsUpdatedWithoutAWholeManifestOrALogin)
     WriteFile(QDir(updates).filePath("zor"), "new terminal");
     publish();
     FtpServer server(serverRoot.path(), ".cds");
-    UpdateSettings shortManifest = settings(server);
-    UpdateSettings noManifest = settings(server);
-    noManifest.manifestName = QStringLiteral("missing.cds");
-    UpdateSettings refused = settings(server);
-    refused.password = QStringLiteral("wrong");
-    for (const UpdateSettings &with : {shortManifest, noManifest, refused}) {
-        EXPECT_EQ(run(with).last(), QStringLiteral("Check finished."));
-        EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal")) << qPrintable(with.manifestName);
+    struct Case {
+        const char *what;
+        UpdateSettings with;
+        UpdateOutcome outcome;
+        QString lastMessage;
+    };
+    Case cases[] = {
+        {"a manifest cut short", settings(server), UpdateOutcome::Checked, "Check finished."},
+        {"no manifest", settings(server), UpdateOutcome::Checked, "Check finished."},
+        {"a refused login", settings(server), UpdateOutcome::ServerUnreachable, "Connect to server..."},
+        {"a closed port", settings(server), UpdateOutcome::ServerUnreachable, "Connect to server..."},
+    };
+    cases[1].with.manifestName = QStringLiteral("missing.cds");
+    cases[2].with.password = QStringLiteral("wrong");
+    cases[3].with.port = ClosedLoopbackPort();
+    for (const Case &expected : cases) {
+        EXPECT_EQ(run(expected.with).last(), expected.lastMessage) << expected.what;
+        EXPECT_EQ(outcome, expected.outcome) << expected.what;
+        EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal")) << expected.what;
     }
 }
 
@@ -264,25 +289,64 @@ TEST_F(UpdateRunTest, AManifestNamesFilesRelativeToItsFolderHoweverTheFolderIsGi
     EXPECT_EQ(manifest.entries[0].checkSum, FileCheckSum(QDir(updates).filePath("pictures/logo.bmp")));
 }
 
-TEST_F(UpdateRunTest, TheWindowStartsTheTerminalWithItsSwitch)
-{
-    WriteFile(installed("zor"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/arguments.txt\"\n");
-    QFile::setPermissions(installed("zor"), QFile::permissions(installed("zor")) | QFileDevice::ExeOwner);
-    TSysInfoRecord record{};
-    fixtures::setText(record.updateHost, QStringLiteral("127.0.0.1"));
-    record.updatePort = 1;  // nothing listens: no update, the terminal still starts
-    fixtures::setText(record.terminalManifest, kManifest);
-    installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
+// The launcher's window on an installation whose terminal is a script that leaves its arguments.
+class LauncherWindowTest : public UpdateRunTest {
+protected:
+    void SetUp() override
+    {
+        UpdateRunTest::SetUp();
+        WriteFile(installed("zor"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/arguments.txt\"\n");
+        QFile::setPermissions(installed("zor"), QFile::permissions(installed("zor")) | QFileDevice::ExeOwner);
+        publish();
+    }
 
-    TFrmUpdate window(installation.binDir());
-    ASSERT_TRUE(window.ready());
-    bool finished = false;
-    QObject::connect(&window, &TFrmUpdate::finished, [&] { finished = true; });
-    window.show();
-    ASSERT_TRUE(WaitUntil([&] { return finished; }, 30000));
-    EXPECT_EQ(window.lblmsg->text(), QStringLiteral("Check finished."));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(installed("arguments.txt")); }));
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(installed("arguments.txt")) == "-REDUZ\n"; }));
+    // Runs the window to its end against the update server on `port`; true when it ended.
+    bool runWindow(int port)
+    {
+        TSysInfoRecord record{};
+        fixtures::setText(record.updateHost, QStringLiteral("127.0.0.1"));
+        record.updatePort = port;
+        fixtures::setText(record.terminalManifest, kManifest);
+        installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
+
+        window = std::make_unique<TFrmUpdate>(installation.binDir());
+        if (!window->ready())
+            return false;
+        bool finished = false;
+        QObject::connect(window.get(), &TFrmUpdate::finished, [&] {
+            finished = true;
+            noticeShownAtStart = window->lblNotice->isVisible();
+        });
+        window->show();
+        return WaitUntil([&] { return finished; }, 30000);
+    }
+
+    bool terminalStartedWithItsSwitch() const
+    {
+        return WaitUntil([&] { return ReadFile(installed("arguments.txt")) == "-REDUZ\n"; });
+    }
+
+    std::unique_ptr<TFrmUpdate> window;
+    bool noticeShownAtStart = false;
+};
+
+TEST_F(LauncherWindowTest, AfterAnUpdateTheTerminalStartsWithItsSwitch)
+{
+    FtpServer server(serverRoot.path());
+    ASSERT_TRUE(runWindow(server.port()));
+    EXPECT_EQ(window->lblmsg->text(), QStringLiteral("Check finished."));
+    EXPECT_FALSE(noticeShownAtStart);
+    EXPECT_TRUE(terminalStartedWithItsSwitch());
+}
+
+TEST_F(LauncherWindowTest, AnUnreachableServerIsToldBeforeTheInstalledTerminalStarts)
+{
+    ASSERT_TRUE(runWindow(ClosedLoopbackPort()));
+    EXPECT_TRUE(noticeShownAtStart) << "the notice is up when the terminal starts";
+    EXPECT_TRUE(window->lblNotice->text().contains(QStringLiteral("无法连接更新服务器"))) << qPrintable(window->lblNotice->text());
+    EXPECT_TRUE(window->lblNotice->text().contains(QStringLiteral("starting the installed version"))) << qPrintable(window->lblNotice->text());
+    EXPECT_TRUE(window->lblmsg->text().isEmpty()) << "no progress line beside the notice";
+    EXPECT_TRUE(terminalStartedWithItsSwitch());
 }
 
 }  // namespace

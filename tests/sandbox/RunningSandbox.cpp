@@ -4,6 +4,8 @@
 #include <QTcpServer>
 
 #include <exception>
+#include <memory>
+#include <stdexcept>
 
 RunningSandbox::RunningSandbox(const QString &databasePath, const QDateTime &clock, const SandboxPorts &ports)
     : m_databasePath(databasePath.isEmpty() ? m_folder.filePath(QStringLiteral("zord.db")) : databasePath)
@@ -40,11 +42,10 @@ void RunningSandbox::start(const QDateTime &clock, const SandboxPorts &ports)
     settings.eventPort = ports.events;
     settings.tickerPort = ports.ticker;
     settings.chartHistoryPort = ports.history;
-    m_server = new SandboxServer(settings);
-    if (clock.isValid()) {
-        m_server->clock().setNow(clock);
-        m_server->advanceClock(0);
-    }
+    auto server = std::make_unique<SandboxServer>(settings);
+    if (clock.isValid() && !server->startClockAt(clock))
+        throw std::logic_error("a database that has run keeps its clock; restart it with no clock");
+    m_server = server.release();
     m_ports[0] = m_server->superTcpPort();
     m_ports[1] = m_server->tcpPort();
     m_ports[2] = m_server->httpPort();

@@ -1,7 +1,8 @@
 #pragma once
 // A sandbox server running in this test process on its own thread, on free loopback ports,
 // with a fresh database in a temporary folder (or a given one, to restart on the same state).
-// Its clock starts on a Wednesday at 10:00, inside trading hours, unless told otherwise.
+// A new database's clock starts on a Wednesday at 10:00, inside trading hours, unless told
+// otherwise; a restart passes an invalid time, and the database's clock goes on.
 
 #include "sandbox/SandboxServer.h"
 

@@ -1,12 +1,14 @@
 // What the sandbox refuses and what it keeps: a session reaches only its own team, orders are
-// checked before anything is taken, open orders and sessions survive a restart, and the
-// registration and password saves take only what they may.
+// checked before anything is taken, open orders, sessions and the clock survive a restart, and
+// the registration and password saves take only what they may.
 
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxSeed.h"
 #include "sysinfo/SysInfo.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxClient.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,85 @@ TEST(SandboxRestart, ASessionIsStillKnownAfterARestart)
     RunningSandbox restarted(database, QDateTime());
     client.link.setchannel(http.channelType, restarted.httpPort(), restarted.eventPort(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(client.table("888Q03").RecordCount(), 1);
+}
+
+// A new database's clock is placed anywhere, and its demo history (accounts, funds flow,
+// broadcasts) lies just behind it, so that a restart finds no record ahead of its clock.
+TEST(SandboxClockStart, ANewDatabasesHistoryLiesJustBehindItsPlacedClock)
+{
+    const QDateTime placements[] = {RunningSandbox::wednesdayMorning(), QDateTime(QDate(2020, 1, 6), QTime(10, 0), Qt::UTC),
+                                    QDateTime(QDate(2031, 3, 3), QTime(10, 0), Qt::UTC)};
+    for (const QDateTime &placed : placements) {
+        RunningSandbox sandbox({}, placed);
+        sandbox.run([&](SandboxServer &server) {
+            const qint64 now = server.clock().nowSeconds();
+            const qint64 latest = server.database().latestRecordedSecond();
+            EXPECT_EQ(server.clock().now().date(), placed.date());
+            EXPECT_LE(latest, now) << qPrintable(placed.toString());
+            EXPECT_GE(latest, now - 2 * 86400) << qPrintable(placed.toString());
+        });
+    }
+}
+
+class SandboxClockRestart : public testing::Test {
+protected:
+    // Opens an order on the server and returns when it opened, in clock seconds.
+    qint64 openOrder(RunningSandbox &sandbox)
+    {
+        SandboxClient client(sandbox, http);
+        EXPECT_TRUE(client.login(demo::kRealUser, demo::kPassword).Result);
+        EXPECT_TRUE(client.save("888802", OrderDelta(client, {{1001, 1, 60, 1, 100.0}})).Result);
+        qint64 opened = 0;
+        sandbox.run([&](SandboxServer &server) {
+            opened = server.database().value(QStringLiteral("SELECT MAX(dtopen) FROM orders")).value_or(0).toLongLong();
+        });
+        return opened;
+    }
+
+    qint64 clockOf(RunningSandbox &sandbox)
+    {
+        qint64 now = 0;
+        sandbox.run([&](SandboxServer &server) { now = server.clock().nowSeconds(); });
+        return now;
+    }
+
+    QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("zord.db"));
+};
+
+TEST_F(SandboxClockRestart, ADatabaseThatHasRunKeepsItsClockAndRefusesAnotherPlacement)
+{
+    qint64 firstOrder = 0;
+    qint64 clockAtStop = 0;
+    {
+        RunningSandbox sandbox(database);
+        firstOrder = openOrder(sandbox);
+        sandbox.run([](SandboxServer &server) { server.advanceClock(3600); });
+        clockAtStop = clockOf(sandbox);
+    }
+    RunningSandbox restarted(database, QDateTime());
+    restarted.run([](SandboxServer &server) { EXPECT_FALSE(server.startClockAt(RunningSandbox::wednesdayMorning().addDays(-2))); });
+    EXPECT_GE(clockOf(restarted), clockAtStop);
+    EXPECT_GE(openOrder(restarted), firstOrder + 3600) << "a later order opens later";
+}
+
+TEST_F(SandboxClockRestart, AClockLeftBehindItsRecordsCatchesUpWithThem)
+{
+    qint64 firstOrder = 0;
+    {
+        RunningSandbox sandbox(database);
+        firstOrder = openOrder(sandbox);
+    }
+    {
+        // As a clock placed back on this database, or a machine clock set back, leaves it.
+        SandboxDatabase stored(database);
+        SandboxClock behind;
+        behind.setNow(RunningSandbox::wednesdayMorning().addDays(-2));
+        stored.setSetting(QStringLiteral("clock_offset_ms"), QString::number(behind.offsetMs()));
+    }
+    RunningSandbox restarted(database, QDateTime());
+    EXPECT_GE(clockOf(restarted), firstOrder);
+    EXPECT_GE(openOrder(restarted), firstOrder);
 }
 
 // The registration window's way: the service account, a drawn customer number, the new record.

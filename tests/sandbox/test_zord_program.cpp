@@ -1,6 +1,8 @@
-// The zord program as operators and the run script use it: a server on the ports it prints, and
-// the subcommands that reach it through its database.
+// The zord program as operators and the run script use it: a server on the ports it prints, a
+// clock that a restart on the same database keeps, and the subcommands that reach it through its
+// database and say what they left there.
 
+#include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxSeed.h"
 #include "serverlink/EventReceiver.h"
 #include "serverlink/HttpChannel.h"
@@ -46,6 +48,15 @@ public:
 
     quint16 httpPort() const { return m_httpPort; }
     const QString &firstLine() const { return m_firstLine; }
+    // The first line it wrote to stderr, once it has.
+    QString firstErrorLine()
+    {
+        m_process.setReadChannel(QProcess::StandardError);
+        const QDeadlineTimer deadline(20s);
+        while (!m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(100);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
 
 private:
     QProcess m_process;
@@ -74,20 +85,21 @@ void WaitUntilRegistered(quint16 httpPort, const QUuid &client)
     ADD_FAILURE() << "the receiver did not register";
 }
 
-QStringList FreePortArguments(const QString &database)
+QStringList FreePortArguments(const QString &database, const QString &clock = QStringLiteral("2026-12-16 10:00:00"))
 {
-    return {"--db", database, "--fresh", "--supertcp-port", "0", "--tcp-port", "0", "--http-port", "0", "--event-port", "0",
-            "--ticker-port", "0", "--history-port", "0", "--clock", "2026-12-16 10:00:00"};
+    return {"--db", database, "--supertcp-port", "0", "--tcp-port", "0", "--http-port", "0", "--event-port", "0",
+            "--ticker-port", "0", "--history-port", "0", "--clock", clock};
 }
 
-TEST(ZordProgram, OperatorCommandsReachTheRunningServer)
+QStringList FreshServerArguments(const QString &database)
 {
-    QTemporaryDir folder;
-    const QString database = folder.filePath(QStringLiteral("zord.db"));
-    ZordProcess zord(FreePortArguments(database));
-    ASSERT_NE(zord.httpPort(), 0) << qPrintable(zord.firstLine());
+    return FreePortArguments(database) << "--fresh";
+}
 
-    ServerLink link;
+// Logs the real demo account in on the server and opens an order of 100 on gold for one minute.
+void LogInAndOpenOrder(ServerLink &link, const ZordProcess &zord)
+{
+    ASSERT_NE(zord.httpPort(), 0) << qPrintable(zord.firstLine());
     link.setchannel(0, zord.httpPort(), 0, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(link.sysLogin().Login(demo::kRealUser, HashPassword(demo::kPassword), 0, false, 1).Result);
     const QString guid = link.clientId().toString(QUuid::WithBraces).toUpper();
@@ -95,6 +107,20 @@ TEST(ZordProgram, OperatorCommandsReachTheRunningServer)
     order.SetData(link.sysComm().GetSvrDataByID(guid, "888800", QVariant::fromValue(nullptr)).ADataList.toByteArray());
     order.AppendRecord({0, demo::kRealCustomer, 1, "XAUUSD", 1, 100.0, 0.0, 0.0, QVariant(), 1, "checksum"});
     ASSERT_TRUE(link.sysComm().GetSvrDataByID(guid, "888802", order.Delta()).Result);
+}
+
+// Each case's files in a folder of its own.
+class ZordProgram : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("zord.db"));
+};
+
+TEST_F(ZordProgram, OperatorCommandsReachTheRunningServer)
+{
+    ZordProcess zord(FreshServerArguments(database));
+    ServerLink link;
+    ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, zord));
 
     HttpChannel events;
     events.setTargetUrl(ServerAddress(QStringLiteral("127.0.0.1"), zord.httpPort()));
@@ -113,10 +139,8 @@ TEST(ZordProgram, OperatorCommandsReachTheRunningServer)
     EXPECT_EQ(received, (QStringList{"OnSendMessage/*/WM_NOTICE", "OnSendMessage/" + terminal + "/WM_BILL_OVER", "OnShutDown/*/"}));
 }
 
-TEST(ZordProgram, BadUseEndsWithAMessageAndExitCode1)
+TEST_F(ZordProgram, BadUseEndsWithAMessageAndExitCode1)
 {
-    QTemporaryDir folder;
-    const QString database = folder.filePath(QStringLiteral("zord.db"));
     struct Case {
         QStringList arguments;
         const char *message;
@@ -124,19 +148,72 @@ TEST(ZordProgram, BadUseEndsWithAMessageAndExitCode1)
     const Case cases[] = {
         {{"clock", "--db", database, "soon"}, "wrong arguments for clock"},
         {{"broadcast", "--db", database, "only a subject"}, "wrong arguments for broadcast"},
+        {{"broadcast", "--db", database, "subject", "content"}, "no database"},
         {{"serve", "--db", folder.filePath("missing/folder/zord.db")}, "cannot open the database"},
+        {{"serve", "--db", database, "--clock", "tomorrow"}, "--clock wants \"yyyy-MM-dd HH:mm:ss\""},
     };
     for (const Case &expected : cases) {
         const ToolRun run = RunTool("zord", expected.arguments);
         EXPECT_EQ(run.exitCode, 1) << qPrintable(expected.arguments.join(' '));
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(expected.message))) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.isEmpty()) << qPrintable(expected.arguments.join(' '));
     }
+    EXPECT_FALSE(QFileInfo::exists(database)) << "a command on a database that is not there makes none";
 }
 
-TEST(ZordProgram, ATakenPortIsReported)
+TEST_F(ZordProgram, OperatorCommandsSayWhatTheyQueued)
 {
-    QTemporaryDir folder;
-    ZordProcess first(FreePortArguments(folder.filePath("a.db")));
+    SandboxDatabase stored(database);
+    const QString terminal = QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}");
+    struct Case {
+        QStringList arguments;
+        QString confirmation;
+    };
+    const Case cases[] = {
+        {{"broadcast", "--db", database, "停电通知", "今晚维护"}, "zord: broadcast queued for every connected terminal: 停电通知\n"},
+        {{"shutdown", "--db", database}, "zord: shutdown queued for every connected terminal\n"},
+        {{"shutdown", "--db", database, terminal, "维护"}, "zord: shutdown queued for the terminal " + terminal + ": 维护\n"},
+        {{"clock", "--db", database, "120"}, "zord: clock move of 120 s forward queued; the server settles what falls due\n"},
+    };
+    for (const Case &expected : cases) {
+        const ToolRun run = RunTool("zord", expected.arguments);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_EQ(QString::fromUtf8(run.out), expected.confirmation);
+        EXPECT_TRUE(run.err.isEmpty()) << qPrintable(run.err);
+    }
+    QStringList queued;
+    for (const QVariantList &row : stored.rows(QStringLiteral("SELECT command, argument, argument2 FROM operator_commands ORDER BY id")))
+        queued.append(row[0].toString() + u'|' + row[1].toString() + u'|' + row[2].toString());
+    EXPECT_EQ(queued, (QStringList{"broadcast|停电通知|今晚维护", "shutdown|*|", "shutdown|" + terminal + "|维护", "clock|120|"}));
+}
+
+TEST_F(ZordProgram, ClockIsIgnoredOnADatabaseThatHasRunAndOrdersKeepTheirOrder)
+{
+    {
+        ZordProcess first(FreshServerArguments(database));
+        ServerLink link;
+        ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, first));
+    }
+    // Two days earlier, still inside trading hours.
+    ZordProcess restarted(FreePortArguments(database, QStringLiteral("2026-12-14 10:00:00")));
+    ASSERT_NE(restarted.httpPort(), 0) << qPrintable(restarted.firstLine());
+    const QString warning = restarted.firstErrorLine();
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("zord: --clock ignored: ") + database + QStringLiteral(" has run before"))) << qPrintable(warning);
+    EXPECT_TRUE(warning.contains(QStringLiteral("--fresh"))) << qPrintable(warning);
+    ServerLink link;
+    ASSERT_NO_FATAL_FAILURE(LogInAndOpenOrder(link, restarted));
+
+    SandboxDatabase stored(database);
+    QList<qint64> opened;
+    for (const QVariantList &row : stored.rows(QStringLiteral("SELECT dtopen FROM orders ORDER BY billid")))
+        opened.append(row[0].toLongLong());
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_GE(opened[1], opened[0]) << "the second order opened after the first";
+}
+
+TEST_F(ZordProgram, ATakenPortIsReported)
+{
+    ZordProcess first(FreshServerArguments(folder.filePath("a.db")));
     ASSERT_NE(first.httpPort(), 0);
     const ToolRun second = RunTool("zord", {"--db", folder.filePath("b.db"), "--http-port", QString::number(first.httpPort()),
                                             "--supertcp-port", "0", "--tcp-port", "0", "--event-port", "0", "--ticker-port", "0",
@@ -145,9 +222,8 @@ TEST(ZordProgram, ATakenPortIsReported)
     EXPECT_TRUE(second.err.contains(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(first.httpPort()))) << qPrintable(second.err);
 }
 
-TEST(ZordProgram, ASettingsFileNamesPortsAndTheDatabaseBesideIt)
+TEST_F(ZordProgram, ASettingsFileNamesPortsAndTheDatabaseBesideIt)
 {
-    QTemporaryDir folder;
     QFile settings(folder.filePath("zord.ini"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("[zord]\nhttp_port=0\ntcp_port=0\nsupertcp_port=0\nevent_port=0\nticker_port=0\nhistory_port=0\ndatabase=state/demo.db\n");

@@ -24,3 +24,9 @@ QString TestSource(const QString &relativePath)
 {
     return BuildDir().filePath(QStringLiteral("test-sources/") + relativePath);
 }
+
+QString ProjectSource(const QString &relativePath)
+{
+    const QFileInfo testSources(BuildDir().filePath(QStringLiteral("test-sources")));
+    return QFileInfo(testSources.symLinkTarget()).dir().filePath(relativePath);
+}

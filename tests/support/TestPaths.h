@@ -11,3 +11,7 @@ QString BuiltFile(const QString &name);
 
 // A file or folder of the source tree's tests/ folder.
 QString TestSource(const QString &relativePath);
+
+// A file or folder of the source tree, such as the demo installation's files: beside the
+// folder the "test-sources" link leads to.
+QString ProjectSource(const QString &relativePath);
