@@ -87,9 +87,9 @@ void TfrmLogin::buildControls()
     auto *fieldsGround = new QFrame(this);
     fieldsGround->setObjectName(QStringLiteral("pnlFields"));
     fieldsGround->setGeometry(45, 62, 310, 152);
-    fieldsGround->setStyleSheet(QStringLiteral("QFrame#pnlFields { background-color: rgba(0, 0, 0, 150); border-radius: 6px; }"));
-    setStyleSheet(QStringLiteral("QLabel#lblType, QLabel#lblCustID, QLabel#lblPassword, QLabel#lblLG, QCheckBox#bxSave"
-                                 " { color: white; }"));
+    fieldsGround->setStyleSheet(QStringLiteral("QFrame#pnlFields { background-color: rgba(0, 0, 0, 220); border-radius: 6px; }"));
+    setStyleSheet(QStringLiteral("QLabel#lblType, QLabel#lblCustID, QLabel#lblPassword, QLabel#lblLG, QCheckBox#bxSave,"
+                                 " QLabel#lblFX { color: white; }"));
 
     makeLabel(this, "lblType", QStringLiteral("账户类型"), {60, 70, 80, 22});
     cbbType = makeList(this, "cbbType", {QStringLiteral("模拟账户"), QStringLiteral("真实账户")}, {150, 70, 170, 24});
