@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QLabel>
 #include <QMessageBox>
+#include <QHeaderView>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
@@ -169,8 +170,16 @@ TEST_F(MainWindowTest, TheLanguageMenuSwitchesTheWindowAndTheNextStartKeepsIt)
         auto *english = window.findChild<QAction *>(QStringLiteral("actLanguage2"));
         ASSERT_NE(english, nullptr);
         EXPECT_TRUE(window.findChild<QAction *>(QStringLiteral("actLanguage0"))->isChecked());
+        const QString caption = window.windowTitle();
         english->trigger();
         EXPECT_EQ(newOrder->text(), QStringLiteral("New order"));
+        EXPECT_EQ(window.windowTitle(), caption) << "the window keeps its own caption";
+        const QTableWidget &products = *window.ADVColGProduct;
+        for (int column = 0; column < products.columnCount(); ++column) {
+            const QString header = products.horizontalHeaderItem(column)->text();
+            EXPECT_GE(products.columnWidth(column), products.horizontalHeader()->fontMetrics().horizontalAdvance(header))
+                << qPrintable(header);
+        }
         EXPECT_EQ(LanguageText(1111), QStringLiteral("Notice"));
         EXPECT_TRUE(english->isChecked());
     }

@@ -113,6 +113,7 @@ TfrmMain::TfrmMain(TradingDesk &tradingDesk, IniFile &zorIni, const IniFile &cus
     , ColorScheme(customIni.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0))
 {
     setObjectName(QStringLiteral("frmMain"));
+    SetTag(*this, kUntranslatedTag);  // the caption is the installation's title and the user
     resize(1024, 700);
     setWindowState(Qt::WindowMaximized);
     buildActions();
@@ -614,6 +615,9 @@ void TfrmMain::chooseLanguage(int index)
 void TfrmMain::ShowLanguage()
 {
     ApplyLanguage(*this);
+    if (sessionStarted)
+        rzglyphsts1->setText(LanguageText(1017) + serverLineLabel());
+    fitProductHeaders();
     if (Language)
         if (QAction *chosen = findChild<QAction *>(QStringLiteral("actLanguage%1").arg(Language->languageIndex())))
             chosen->setChecked(true);

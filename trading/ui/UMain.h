@@ -128,6 +128,7 @@ private:
     void showConnectionState();
     void chooseLanguage(int index);
     std::optional<int> digitsOf(const QString &product) const;
+    void fitProductHeaders();
     void startTool(const QString &settingKey, const QStringList &candidates);
     void showAbout();
     void openManual();

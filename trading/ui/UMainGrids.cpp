@@ -317,6 +317,20 @@ void TfrmMain::fixhisBilldata()
     keepOneRow(*ADVColGHisBill);
 }
 
+// A column is never narrower than its header in the language in use; the grid's least width
+// follows.
+void TfrmMain::fitProductHeaders()
+{
+    QHeaderView &header = *ADVColGProduct->horizontalHeader();
+    for (int column = 0; column < ADVColGProduct->columnCount(); ++column) {
+        const QTableWidgetItem *title = ADVColGProduct->horizontalHeaderItem(column);
+        const int needed = title ? header.fontMetrics().horizontalAdvance(title->text()) + 12 : 0;
+        const int designed = kProductColumns[column].width;
+        ADVColGProduct->setColumnWidth(column, std::max(designed, needed));
+    }
+    keepColumnsInSight(*ADVColGProduct);
+}
+
 std::optional<int> TfrmMain::digitsOf(const QString &product) const
 {
     const ProductTable *products = desk.getTable();
