@@ -141,6 +141,9 @@ TEST_F(MainWindowTest, DarkSkinComesFromTheOperatorsSettings)
         Terminal terminal(installation.binDir());
         EXPECT_EQ(terminal.window->darkSkin(), dark) << content;
         EXPECT_EQ(DarkSkin(), dark) << content;
+        const QWidget &livePage = *terminal.window->TabSheSSX->widget(0);
+        EXPECT_EQ(livePage.autoFillBackground() && livePage.palette().color(QPalette::Window) == Qt::black, dark)
+            << "the live-line page is dark too: " << content;
     }
 }
 

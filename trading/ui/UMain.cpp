@@ -457,6 +457,13 @@ void TfrmMain::applyColourScheme()
         picker->setPalette(pickers);
     PaintDarkPanel(*pgcntrlTicker);
     PaintDarkPanel(*pnl1);
+    // The live-line page: its sheet behind the picture and the line.
+    for (QWidget *livePage : {TabSheSSX->widget(0), static_cast<QWidget *>(img1)}) {
+        livePage->setAutoFillBackground(true);
+        QPalette black = livePage->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        livePage->setPalette(black);
+    }
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
