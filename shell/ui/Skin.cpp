@@ -24,9 +24,11 @@ void SetColors(QWidget &widget, std::initializer_list<std::pair<QPalette::ColorR
     widget.setPalette(palette);
 }
 
+// The style draws a field's frame a shade darker than its window colour: grey keeps it in sight
+// on black.
 void PaintDarkField(QWidget &field)
 {
-    SetColors(field, {{QPalette::Base, Qt::black}, {QPalette::Text, Qt::white}});
+    SetColors(field, {{QPalette::Base, Qt::black}, {QPalette::Text, Qt::white}, {QPalette::Window, QColor(150, 150, 150)}});
 }
 
 void PaintDarkButton(QWidget &button)

@@ -67,6 +67,9 @@ TEST_F(PanelWindowTest, DarkSkinPaintsThePanelAndItsControls)
         EXPECT_EQ(ColorOf(drawnAsButton, QPalette::ButtonText), QColor(Qt::white));
     }
     EXPECT_EQ(ColorOf(label, QPalette::WindowText), QColor(Qt::white));
+    const QImage field = edit->grab().toImage();
+    const int frame = std::max(qGray(field.pixel(0, field.height() / 2)), qGray(field.pixel(1, field.height() / 2)));
+    EXPECT_GT(frame, 80) << "an edit's frame stays in sight on black";
     EXPECT_EQ(ColorOf(richText, QPalette::Base), DefaultColorOf(richText, QPalette::Base));
     EXPECT_EQ(ColorOf(richText, QPalette::Text), DefaultColorOf(richText, QPalette::Text));
 }
