@@ -41,6 +41,9 @@ TFrmUpdate::TFrmUpdate(const QString &folder)
     lblmsg = new QLabel(this);
     lblmsg->setAlignment(Qt::AlignCenter);
     lblmsg->setGeometry(0, height() - 30, width(), 20);
+    // The footer lines stand on a dark band: readable over a dark picture as over a light one.
+    for (QLabel *footer : {lblCopy, lblmsg})
+        footer->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 140); color: white;"));
     lblNotice = new QLabel(this);
     lblNotice->setAlignment(Qt::AlignCenter);
     lblNotice->setGeometry(24, height() - 112, width() - 48, 52);
