@@ -544,6 +544,14 @@ TEST_F(ProgramStart, TheOrderWindowRefusesAmountsOutsideTheLimitsAndTheBalance)
     EXPECT_EQ(window->ADVColGBill->rowCount(), 1);
 }
 
+TEST_F(ProgramStart, TheOrderWindowTakesItsCaptionFromTheLanguage)
+{
+    logInAsRealUser();
+    window->findChild<QAction *>(QStringLiteral("actLanguage2"))->trigger();
+    placeOrder([this](TfrmOrderBill &order) { messages << order.windowTitle() << order.BitBUp->text(); });
+    EXPECT_EQ(messages, QStringList({QStringLiteral("Place order"), QStringLiteral("Buy up")}));
+}
+
 TEST_F(ProgramStart, EnterLeavesTheAmountAloneAndTypingStopsAtTheLargestOrder)
 {
     logInAsRealUser();

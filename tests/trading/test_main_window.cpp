@@ -197,8 +197,9 @@ TEST_F(MainWindowTest, EveryCaptionComesInTheChosenLanguage)
     installation.write(QStringLiteral("zor.ini"), "[user]\nLG=2\n");
     Terminal terminal(installation.binDir());
     TfrmMain &window = *terminal.window;
-    SetTag(window, kUntranslatedTag);
+    const QString caption = window.windowTitle();
     ApplyLanguage(window);
+    EXPECT_EQ(window.windowTitle(), caption) << "the main window keeps its own caption";
 
     for (const QAction *action : window.findChildren<QAction *>()) {
         const bool named = !action->objectName().isEmpty();

@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kOrderBillTag = 5008;
+
 // The period list names each period with its next close time while it is open.
 class PeriodList : public QComboBox {
 public:
@@ -85,7 +87,7 @@ TfrmOrderBill::TfrmOrderBill(TradingDesk &tradingDesk, int product, const QWidge
     , productGrid(grid)
 {
     setObjectName(QStringLiteral("frmoderbill"));
-    SetTag(*this, kUntranslatedTag);
+    SetTag(*this, kOrderBillTag);
     setWindowTitle(QStringLiteral("下订单"));
     buildControls();
     fillLists(product);
