@@ -104,8 +104,10 @@ void TDM::SyncServerTime()
         if (!channel || channel->Busy())
             return;
         GetServerTime();
-    } catch (const std::exception &) {
-        // The next resynchronisation tries again.
+    } catch (const std::exception &error) {
+        // A server that is gone is noticed here too, while nothing else is asked of it: the
+        // reconnect thread takes over. Other failures wait for the next resynchronisation.
+        checkNetError(ErrorText(error));
     }
 }
 

@@ -135,6 +135,19 @@ TEST_F(DataModule, TheReconnectThreadLogsInAgainAfterTheServerCameBack)
     EXPECT_EQ(dm->CDSUersInfo.RecordCount(), 1);
 }
 
+TEST_F(DataModule, TheClockResynchronisationNoticesAServerThatIsGone)
+{
+    QTemporaryDir folder;
+    auto server = std::make_unique<RunningSandbox>(folder.filePath(QStringLiteral("zord.db")));
+    PointSysInfoAt(*server, 2);
+    ASSERT_TRUE(login(demo::kRealUser).ok);
+    dm->SyncServerTime();
+    EXPECT_EQ(SessionAlive, 1);
+    server.reset();
+    dm->SyncServerTime();
+    EXPECT_EQ(SessionAlive, 0) << "the session is lost, and the status bar says so";
+}
+
 TEST_F(DataModule, EventsReloadTheAccountAppendBroadcastsAndShutDown)
 {
     ASSERT_TRUE(login(demo::kRealUser).ok);
