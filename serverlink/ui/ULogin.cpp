@@ -105,7 +105,7 @@ void TfrmLogin::buildControls()
     bxSave = place(new QCheckBox(QStringLiteral("记住账户"), this), "bxSave", {60, 190, 90, 20});
     bxSave->setChecked(true);
     ChbFX = place(new QCheckBox(this), "ChbFX", {160, 190, 18, 20});
-    lblFX = makeLabel(this, "lblFX", QStringLiteral("已同意风险告知书"), {180, 190, 140, 20});
+    lblFX = makeLabel(this, "lblFX", QStringLiteral("已同意风险告知书"), {180, 190, 172, 20});
     lblFX->setCursor(Qt::PointingHandCursor);
     lblFX->installEventFilter(this);
     lblRegister = makeLabel(this, "lblRegister", QStringLiteral("模拟账户注册"), {150, 38, 240, 20});

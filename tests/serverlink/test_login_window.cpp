@@ -223,8 +223,8 @@ TEST_F(LoginWindow, TheRegistrationLinkAndEveryMessageAreReadWholeInEitherLangua
     for (const int language : {int(TLanguage::SimplifiedChinese), int(TLanguage::English)}) {
         login.cbbLG->setCurrentIndex(language);
         emit login.cbbLG->activated(language);
-        EXPECT_LE(login.lblRegister->fontMetrics().horizontalAdvance(login.lblRegister->text()), login.lblRegister->width())
-            << qPrintable(login.lblRegister->text());
+        for (const QLabel *link : {login.lblRegister, login.lblFX})
+            EXPECT_LE(link->fontMetrics().horizontalAdvance(link->text()), link->width()) << qPrintable(link->text());
         SysInfo.httpServer.port = 1;
         ASSERT_TRUE(logIn(demo::kRealUser, demo::kPassword, 1));
         EXPECT_LE(login.lblmsg->heightForWidth(login.lblmsg->width()), login.lblmsg->height()) << qPrintable(login.lblmsg->text());
