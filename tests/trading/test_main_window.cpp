@@ -157,6 +157,7 @@ TEST_F(MainWindowTest, SpeaksTheLanguageTheUserChoseAndDropsItWhenClosed)
         ASSERT_NE(Language, nullptr);
         EXPECT_EQ(Language->languageIndex(), TLanguage::English);
         EXPECT_EQ(LanguageText(1111), "Notice");
+        EXPECT_EQ(terminal.window->actNewBill->text(), QStringLiteral("New order")) << "the window speaks it from the start";
     }
     EXPECT_EQ(Language, nullptr);
     EXPECT_EQ(LanguageText(1111), "");

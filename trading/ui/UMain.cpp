@@ -126,6 +126,7 @@ TfrmMain::TfrmMain(TradingDesk &tradingDesk, IniFile &zorIni, const IniFile &cus
     ShowSysInfo();
     applyColourScheme();
     connectDataModule();
+    ShowLanguage();  // the language kept from the last run, before the window shows
 }
 
 TfrmMain::~TfrmMain()
@@ -621,6 +622,8 @@ void TfrmMain::chooseLanguage(int index)
 
 void TfrmMain::ShowLanguage()
 {
+    if (!Language || !Language->loaded())
+        return;  // without a pack the window keeps its own texts rather than empty ones
     ApplyLanguage(*this);
     if (sessionStarted)
         rzglyphsts1->setText(LanguageText(1017) + serverLineLabel());
