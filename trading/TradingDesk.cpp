@@ -163,10 +163,11 @@ void TradingDesk::addUpOpenOrders()
             stillOpen.insert(billid, {billid, product, bills.FieldByName(QStringLiteral("itypeName")).AsString(), amount,
                                       bills.FieldByName(QStringLiteral("Dtopen")).AsDateTime(), std::nullopt});
         }
+        // Only a list read whole tells which orders left it.
+        noticeSettledOrders(stillOpen);
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + ErrorText(error));
     }
-    noticeSettledOrders(stillOpen);
     publishCloseTimes();
 }
 
@@ -192,13 +193,7 @@ void TradingDesk::lookUpResults(QList<SettledOrder> settled)
         first = std::min(first, order.opened);
         last = std::max(last, order.opened);
     }
-    const auto query = [this, first, last] {
-        ClientDataSet records;
-        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = first;
-        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = last;
-        dataModule.getData(records, QStringLiteral("888Q01"));
-        return records.Active() ? records.Data() : QByteArray();
-    };
+    const auto query = [this, first, last] { return loadTradeRecords(first, last, QStringLiteral("2")); };
     RunOnWorker(settlementQuery, this, query, [this, settled](const QByteArray &packet) mutable {
         try {
             ClientDataSet records;
@@ -448,14 +443,18 @@ void TradingDesk::WithAccount(std::function<void(bool ready)> done)
 void TradingDesk::QueryTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction,
                                     std::function<void(const QByteArray &records)> done)
 {
-    const auto query = [this, start, end, direction] {
-        ClientDataSet records;
-        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = start;
-        records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = end;
-        if (direction != u"2")
-            records.Params().CreateParam(FieldType::Integer, QStringLiteral("Itype")).value = direction.toInt();
-        dataModule.getData(records, QStringLiteral("888Q01"));
-        return records.Active() ? records.Data() : QByteArray();
-    };
+    const auto query = [this, start, end, direction] { return loadTradeRecords(start, end, direction); };
     RunOnWorker(tradeRecordQuery, this, query, std::move(done));
+}
+
+// On a worker: the "888Q01" table, empty when the query failed.
+QByteArray TradingDesk::loadTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction)
+{
+    ClientDataSet records;
+    records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = start;
+    records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtEnd")).value = end;
+    if (direction != u"2")
+        records.Params().CreateParam(FieldType::Integer, QStringLiteral("Itype")).value = direction.toInt();
+    dataModule.getData(records, QStringLiteral("888Q01"));
+    return records.Active() ? records.Data() : QByteArray();
 }

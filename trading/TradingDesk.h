@@ -174,6 +174,7 @@ private:
     void addUpOpenOrders();
     void noticeSettledOrders(const QHash<qint64, SettledOrder> &stillOpen);
     void lookUpResults(QList<SettledOrder> settled);
+    QByteArray loadTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction);
     void publishCloseTimes();
     void takeReload(const QByteArray &openOrders, const QByteArray &account);
     void takeBalances();
