@@ -1,5 +1,6 @@
 #include "app/TerminalStart.h"
 
+#include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "serverlink/ui/ULogin.h"
 #include "shell/Installation.h"
@@ -8,6 +9,7 @@
 #include "shell/ui/Skin.h"
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/TradingDesk.h"
 #include "trading/ui/UMain.h"
 
 #include <QDir>
@@ -59,6 +61,13 @@ void TerminalStart::loadInstallation()
     if (loaded == SysInfoLoad::Unreadable)
         WriteLog(QStringLiteral("TfrmMain.FormCreate: damaged file ") + SysInfoPath);
     SysInfoImages = middle.LoadImages();
+}
+
+void EndTerminal(TDM &dataModule, TradingDesk &desk, TfrmMain &mainWindow)
+{
+    dataModule.EndCalls();
+    mainWindow.ReleaseWorkers();
+    desk.StopWorkers();
 }
 
 void ConnectLoginWindow(TfrmLogin &login, TfrmMain &mainWindow)

@@ -9,8 +9,10 @@
 
 #include <QString>
 
+class TDM;
 class TfrmLogin;
 class TfrmMain;
+class TradingDesk;
 
 class TerminalStart {
 public:
@@ -38,3 +40,8 @@ private:
 // What a login window tells the main window: the start sequence after a login, the feed once the
 // window closed logged in, another system information record, another language.
 void ConnectLoginWindow(TfrmLogin &login, TfrmMain &mainWindow);
+
+// The end of the program, after its event loop: calls to the server cease at once, so that every
+// worker waiting on the server ends within moments, whatever state the session is in; then the
+// workers stop. The data module logs out as it goes.
+void EndTerminal(TDM &dataModule, TradingDesk &desk, TfrmMain &mainWindow);

@@ -42,8 +42,7 @@ int main(int argc, char **argv)
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
     const int exitCode = application.exec();
-    mainWindow.ReleaseWorkers();
-    desk.StopWorkers();
+    EndTerminal(dataModule, desk, mainWindow);
     DM = nullptr;
     return exitCode;
 }

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -57,12 +58,36 @@ void ClientChannel::runOnChannelThread(const std::function<void()> &work) const
         std::rethrow_exception(failure);
 }
 
+namespace {
+
+constexpr int kLockSliceMs = 25;
+
+ChannelError abandonedCall()
+{
+    return ChannelError::abandoned(QStringLiteral("the program ends"));
+}
+
+}  // namespace
+
+// The call lock is tried in slices too, so that a caller queued behind a stalled call notices
+// the abandonment.
+void ClientChannel::takeCallLock(const QDeadlineTimer &deadline, std::chrono::milliseconds timeout)
+{
+    while (!m_callLock.tryLock(int(std::min<qint64>(std::max<qint64>(deadline.remainingTime(), 0), kLockSliceMs)))) {
+        if (m_abandoned)
+            throw abandonedCall();
+        if (deadline.hasExpired())
+            throw ChannelError::network(QStringLiteral("the channel stayed busy with another call for %1 ms").arg(timeout.count()));
+    }
+}
+
 QByteArray ClientChannel::Dispatch(const QByteArray &request)
 {
+    if (m_abandoned)
+        throw abandonedCall();
     const std::chrono::milliseconds timeout = m_timeout;
     const QDeadlineTimer deadline(timeout);
-    if (!m_callLock.tryLock(int(timeout.count())))
-        throw ChannelError::network(QStringLiteral("the channel stayed busy with another call for %1 ms").arg(timeout.count()));
+    takeCallLock(deadline, timeout);
     const std::unique_lock<QMutex> lock(m_callLock, std::adopt_lock);
     m_busy = true;
     const auto notBusy = qScopeGuard([this] { m_busy = false; });

@@ -5,7 +5,7 @@
 PlainChannel::PlainChannel(std::chrono::milliseconds timeout)
     : ClientChannel(timeout)
 {
-    runOnChannelThread([this] { m_connection = std::make_unique<SocketConnection>(context()); });
+    runOnChannelThread([this] { m_connection = std::make_unique<SocketConnection>(context(), abandonedFlag()); });
 }
 
 PlainChannel::~PlainChannel()

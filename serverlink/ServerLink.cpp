@@ -108,6 +108,22 @@ void ServerLink::RebuildProxies()
     sysCommAsyncProxy = std::make_unique<SysCommAsyncProxy>(*activeChannel, terminalId);
 }
 
+void ServerLink::AbandonCalls()
+{
+    for (ClientChannel *channel : std::initializer_list<ClientChannel *>{&IndyHttpCh, &IndyTCPCh, &SuperTCPCh, &SupertCPChTick})
+        channel->AbandonCalls();
+    if (sysCommAsyncProxy)
+        sysCommAsyncProxy->WaitForAnswers();
+}
+
+void ServerLink::AcceptLastCalls(std::chrono::milliseconds timeout)
+{
+    if (!activeChannel)
+        return;
+    activeChannel->setTimeout(timeout);
+    activeChannel->AcceptCalls();
+}
+
 SysCommProxy &ServerLink::sysComm()
 {
     return Built(sysCommProxy);

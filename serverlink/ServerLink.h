@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 
 // Where the record's channel type says the trading server is.
@@ -47,6 +48,12 @@ public:
     SysCommProxy &sysComm();
     SysLoginProxy &sysLogin();
     SysCommAsyncProxy &sysCommAsync();
+
+    // The program's end: every channel abandons its calls (see ClientChannel), and the
+    // asynchronous answers under way, which then come at once, are waited for.
+    void AbandonCalls();
+    // A last call after that: the active channel takes calls again, each within `timeout`.
+    void AcceptLastCalls(std::chrono::milliseconds timeout);
 
     ClientChannel *ActiveChannel() const { return activeChannel; }
     const QUuid &clientId() const { return terminalId; }

@@ -2,7 +2,12 @@
 
 #include "wire/ChannelError.h"
 
+#include <algorithm>
+
 namespace {
+
+// How long a wait goes without looking whether the calls were abandoned.
+constexpr int kWaitSliceMs = 25;
 
 int waitMs(const QDeadlineTimer &deadline)
 {
@@ -11,8 +16,9 @@ int waitMs(const QDeadlineTimer &deadline)
 
 }  // namespace
 
-SocketConnection::SocketConnection(QObject *parent)
+SocketConnection::SocketConnection(QObject *parent, const std::atomic_bool &abandoned)
     : m_socket(new QTcpSocket(parent))
+    , m_abandoned(abandoned)
 {
 }
 
@@ -60,16 +66,32 @@ void SocketConnection::write(QByteArrayView bytes, const QDeadlineTimer &deadlin
 {
     m_socket->write(bytes.data(), bytes.size());
     while (m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(waitMs(deadline)))
+        if (!waitInSlices(&QAbstractSocket::waitForBytesWritten, deadline))
             failTransfer(deadline, "sending");
     }
 }
 
 QByteArray SocketConnection::read(const QDeadlineTimer &deadline)
 {
-    if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(waitMs(deadline)))
+    if (m_socket->bytesAvailable() == 0 && !waitInSlices(&QAbstractSocket::waitForReadyRead, deadline))
         failTransfer(deadline, "waiting for the answer");
     return m_socket->readAll();
+}
+
+// A peer that stalls holds the wait until the deadline; the program's end must not wait that long.
+bool SocketConnection::waitInSlices(bool (QAbstractSocket::*wait)(int), const QDeadlineTimer &deadline)
+{
+    while (true) {
+        if (m_abandoned) {
+            close();
+            throw ChannelError::abandoned(address());
+        }
+        const int remaining = waitMs(deadline);
+        if ((m_socket->*wait)(std::min(remaining, kWaitSliceMs)))
+            return true;
+        if (remaining <= kWaitSliceMs || m_socket->state() != QAbstractSocket::ConnectedState)
+            return false;
+    }
 }
 
 void SocketConnection::failTransfer(const QDeadlineTimer &deadline, const char *what)

@@ -14,7 +14,7 @@ SuperTcpChannel::SuperTcpChannel(const QUuid &clientId, std::chrono::millisecond
     , m_clientId(clientId)
 {
     runOnChannelThread([this] {
-        m_connection = std::make_unique<SocketConnection>(context());
+        m_connection = std::make_unique<SocketConnection>(context(), abandonedFlag());
         // Events and pings also arrive between calls.
         QObject::connect(m_connection->socket(), &QTcpSocket::readyRead, context(), [this] {
             if (m_handshakeDone)

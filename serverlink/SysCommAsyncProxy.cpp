@@ -23,24 +23,46 @@ SysCommAsyncProxy::SysCommAsyncProxy(ClientChannel &channel, const QUuid &client
 
 SysCommAsyncProxy::~SysCommAsyncProxy()
 {
-    if (m_answer.valid())
-        m_answer.wait();
+    for (const std::future<QByteArray> &answer : m_answers)
+        answer.wait();
 }
 
 void SysCommAsyncProxy::InvokeGetSvrDataByID(const QString &AGuid, const QString &AID, const QVariant &AParamList)
 {
     const QByteArray request = SysCommProxy::writeGetSvrDataByID(getSvrDataByIDCall(m_clientId), AGuid, AID, AParamList).bytes();
-    m_answer = std::async(std::launch::async, [&channel = m_channel, request] { return channel.Dispatch(request); });
+    std::future<QByteArray> answer = std::async(std::launch::async, [&channel = m_channel, request] { return channel.Dispatch(request); });
+    QMutexLocker locker(&m_lock);
+    m_answers.push_back(std::move(answer));
 }
 
 SysCommProxy::GetSvrDataByIDResult SysCommAsyncProxy::RetrieveGetSvrDataByID()
 {
-    if (!m_answer.valid())
-        throw std::logic_error("sysComm.GetSvrDataByID: no invoked call to retrieve");
-    return SysCommProxy::readGetSvrDataByID(getSvrDataByIDCall(m_clientId), m_answer.get());
+    std::future<QByteArray> answer;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_answers.empty())
+            throw std::logic_error("sysComm.GetSvrDataByID: no invoked call to retrieve");
+        answer = std::move(m_answers.front());
+        m_answers.pop_front();
+    }
+    return SysCommProxy::readGetSvrDataByID(getSvrDataByIDCall(m_clientId), answer.get());
 }
 
 bool SysCommAsyncProxy::AnswerReceived() const
 {
-    return m_answer.valid() && m_answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    QMutexLocker locker(&m_lock);
+    return !m_answers.empty() && m_answers.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void SysCommAsyncProxy::WaitForAnswers() const
+{
+    QMutexLocker locker(&m_lock);
+    for (const std::future<QByteArray> &answer : m_answers)
+        answer.wait();
+}
+
+int SysCommAsyncProxy::Outstanding() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_answers.size());
 }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -25,6 +26,9 @@ bool isNull(const QVariant &value)
 {
     return !value.isValid() || value.metaType() == QMetaType::fromType<std::nullptr_t>();
 }
+
+// The logout at the program's end must not hold the end up.
+constexpr std::chrono::milliseconds kLastCallTimeout(1000);
 
 }  // namespace
 
@@ -44,10 +48,10 @@ TDM::TDM()
 
 TDM::~TDM()
 {
+    EndCalls();
     if (orderReload.joinable())
         orderReload.join();
     try {
-        TReConnect.request_stop();
         if (TReConnect.joinable())
             TReConnect.join();
     } catch (const std::exception &error) {
@@ -56,6 +60,7 @@ TDM::~TDM()
     try {
         tmrTime.stop();
         UnRegTicker();
+        link.AcceptLastCalls(kLastCallTimeout);
         logout();
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TDM.DataModuleDestroy try 2") + ErrorText(error));
@@ -172,7 +177,7 @@ void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID, const std::functi
         {
             QMutexLocker locker(&pendingSaveLock);
             link.sysCommAsync().InvokeGetSvrDataByID(SessionGuid, ID, delta);
-            pendingSave = answered;
+            pendingSaves.push_back(answered);
         }
         startOnOwnThread(tmrsetBill);
     } catch (const std::exception &error) {
@@ -183,41 +188,75 @@ void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID, const std::functi
     }
 }
 
-// The answer is there when AnswerReceived says so: taking it does not wait. The reloads that
-// follow an accepted order run on a thread of their own and hand their tables to this thread.
-// While a send is being made the pending answer is about to change: the next tick looks again.
+// Answers are taken in the order of the sends, each once, and taking one does not wait. The
+// reload that follows accepted orders runs on a thread of its own and hands its tables to this
+// thread. Until every answer taken has been told (after that reload, and after the message boxes
+// that telling may open) the next answers wait, so every send hears its answer in order. While a
+// send is being made the answers are about to change: the next tick looks again.
 void TDM::tmrsetBillTimer()
 {
-    SaveAnswered answered;
-    try {
-        SysCommProxy::GetSvrDataByIDResult result;
-        {
-            std::unique_lock<QMutex> locker(pendingSaveLock, std::try_to_lock);
-            if (!locker.owns_lock() || !link.sysCommAsync().AnswerReceived())
-                return;
+    if (answersInHand)
+        return;
+    std::vector<SaveOutcome> outcomes;
+    {
+        std::unique_lock<QMutex> locker(pendingSaveLock, std::try_to_lock);
+        if (!locker.owns_lock())
+            return;
+        takeLostSends(outcomes);
+        while (link.sysCommAsync().AnswerReceived())
+            outcomes.push_back(retrieveSaveAnswer());
+        if (pendingSaves.empty())
             tmrsetBill.stop();
-            answered = std::exchange(pendingSave, {});
-            result = link.sysCommAsync().RetrieveGetSvrDataByID();
-        }
-        if (result.Result) {
-            reloadAfterOrder(answered);
-        } else {
-            emit errorMessage(LanguageText(1005) + result.ErrMsg);
-            checkNetError(result.ErrMsg);
-            if (answered)
-                answered({false, result.ErrMsg});
-        }
-    } catch (const std::exception &error) {
-        tmrsetBill.stop();
-        emit errorMessage(LanguageText(1005) + ErrorText(error));
-        checkNetError(ErrorText(error));
-        WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + ErrorText(error));
-        if (answered)
-            answered({false, ErrorText(error)});
+    }
+    if (outcomes.empty())
+        return;
+    answersInHand = true;
+    if (std::any_of(outcomes.begin(), outcomes.end(), [](const SaveOutcome &taken) { return taken.answer.accepted; }))
+        return reloadAfterOrder(std::move(outcomes));
+    tellOutcomes(outcomes);
+}
+
+// Under pendingSaveLock: sends whose answers went with the proxies a new login replaced.
+void TDM::takeLostSends(std::vector<SaveOutcome> &outcomes)
+{
+    while (int(pendingSaves.size()) > link.sysCommAsync().Outstanding()) {
+        outcomes.push_back({{false, QStringLiteral("the link was made anew before the answer came")}, std::move(pendingSaves.front())});
+        pendingSaves.pop_front();
     }
 }
 
-void TDM::reloadAfterOrder(const SaveAnswered &answered)
+// Under pendingSaveLock, with the oldest answer arrived.
+TDM::SaveOutcome TDM::retrieveSaveAnswer()
+{
+    SaveOutcome outcome{{}, std::move(pendingSaves.front())};
+    pendingSaves.pop_front();
+    try {
+        const SysCommProxy::GetSvrDataByIDResult result = link.sysCommAsync().RetrieveGetSvrDataByID();
+        outcome.answer = {result.Result, result.Result ? QString() : result.ErrMsg};
+        if (!result.Result)
+            checkNetError(result.ErrMsg);
+    } catch (const std::exception &error) {
+        outcome.answer = {false, ErrorText(error)};
+        checkNetError(ErrorText(error));
+        WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + ErrorText(error));
+    }
+    return outcome;
+}
+
+void TDM::tellOutcomes(const std::vector<SaveOutcome> &outcomes)
+{
+    for (const SaveOutcome &outcome : outcomes) {
+        if (!outcome.answer.accepted)
+            emit errorMessage(LanguageText(1005) + outcome.answer.message);
+        if (outcome.tell)
+            outcome.tell(outcome.answer);
+        if (outcome.answer.accepted && ShowOrderDialog)
+            emit infoMessage(LanguageText(1006));
+    }
+    answersInHand = false;
+}
+
+void TDM::reloadAfterOrder(std::vector<SaveOutcome> outcomes)
 {
     const auto reload = [this] {
         ClientDataSet bills;
@@ -229,7 +268,7 @@ void TDM::reloadAfterOrder(const SaveAnswered &answered)
         getData(account, QStringLiteral("888Q03"));
         return std::pair{bills.Data(), account.Data()};
     };
-    RunOnWorker(orderReload, this, reload, [this, answered](const std::pair<QByteArray, QByteArray> &reloaded) {
+    RunOnWorker(orderReload, this, reload, [this, outcomes = std::move(outcomes)](const std::pair<QByteArray, QByteArray> &reloaded) {
         const auto &[orders, balances] = reloaded;
         try {
             CDSBill.SetData(orders);
@@ -239,10 +278,7 @@ void TDM::reloadAfterOrder(const SaveAnswered &answered)
         } catch (const std::exception &error) {
             WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + ErrorText(error));
         }
-        if (answered)
-            answered({true, QString()});
-        if (ShowOrderDialog)
-            emit infoMessage(LanguageText(1006));
+        tellOutcomes(outcomes);
     });
 }
 

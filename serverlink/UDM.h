@@ -24,9 +24,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class TDM;
 // The program's data module, set by the program's main while it lives. The libraries do not
@@ -81,8 +83,7 @@ public:
     // Sends DS's changes without waiting; the answer timer takes the server's answer. `takeSent`
     // runs under SetBillLock() at the moment the changes are taken (or dropped) and gives what to
     // call with this send's answer, on the GUI thread once the server answered, else on the
-    // calling thread. The proxy keeps one pending answer: a send made before the previous answer
-    // came replaces it, and the previous send is not answered.
+    // calling thread. Every send is answered once, in the order of the sends.
     void saveDataP_asyc(ClientDataSet &DS, const QString &ID, const std::function<SaveAnswered()> &takeSent = {});
     void GetCustBill();
     // "time=price" lines of one product between two server-clock seconds.
@@ -113,6 +114,10 @@ public:
     void checkNetError(const QString &text);
     // Starts `TReConnect`, which logs in again whenever the session is lost.
     void StartReConnect();
+    // The program ends: the reconnect thread stops and every call to the server, under way or to
+    // come, fails at once, so that the threads waiting on the server end within moments. The
+    // data module's destructor then logs out, allowing that last call a second.
+    void EndCalls();
 
     // ---- server events ----
     void RegTicker();
@@ -149,7 +154,15 @@ signals:
 private:
     void nameDataSets();
     void tmrsetBillTimer();
-    void reloadAfterOrder(const SaveAnswered &answered);
+    // One send's answer and whom to tell it.
+    struct SaveOutcome {
+        SaveAnswer answer;
+        SaveAnswered tell;
+    };
+    void takeLostSends(std::vector<SaveOutcome> &outcomes);
+    SaveOutcome retrieveSaveAnswer();
+    void tellOutcomes(const std::vector<SaveOutcome> &outcomes);
+    void reloadAfterOrder(std::vector<SaveOutcome> outcomes);
     void takeChanges(ClientDataSet &DS, QByteArray *delta, const std::function<SaveAnswered()> &takeSent,
                      SaveAnswered &answered);
     void takeBalances();
@@ -167,10 +180,11 @@ private:
     QMutex broadcastLock;
     QMutex setBillLock;
     QTimer tmrsetBill;
-    QMutex pendingSaveLock;      // pairs the proxy's pending answer with whom to tell
-    SaveAnswered pendingSave;    // guarded by pendingSaveLock
+    QMutex pendingSaveLock;                 // pairs the proxy's outstanding answers with whom to tell
+    std::deque<SaveAnswered> pendingSaves;  // guarded by pendingSaveLock, oldest first
     QTimer tmrTime;
     std::unique_ptr<EventReceiver> EventRe1;
     std::jthread TReConnect;
-    std::jthread orderReload;  // the reloads after an accepted order
+    std::jthread orderReload;    // the reloads after accepted orders
+    bool answersInHand = false;  // on the GUI thread: answers taken and not yet all told
 };

@@ -164,6 +164,12 @@ void TDM::StartReConnect()
         TReConnect = std::jthread([this](std::stop_token stop) { runReConnect(stop); });
 }
 
+void TDM::EndCalls()
+{
+    TReConnect.request_stop();
+    link.AbandonCalls();
+}
+
 void TDM::runReConnect(std::stop_token stop)
 {
     std::mutex sleepLock;

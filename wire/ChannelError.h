@@ -14,6 +14,8 @@ public:
         return ChannelError(QStringLiteral("Socket Error # 10061 Connection refused: %1").arg(detail));
     }
     static ChannelError network(const QString &detail) { return ChannelError(QStringLiteral("网络异常: %1").arg(detail)); }
+    // A call given up as the program ends; not a failure of the network, so the session stands.
+    static ChannelError abandoned(const QString &detail) { return ChannelError(QStringLiteral("Call abandoned: %1").arg(detail)); }
     // Bytes from the peer that break the transport's framing.
     static ChannelError framing(const QString &detail) { return network(QStringLiteral("bad answer: %1").arg(detail)); }
 

@@ -14,9 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
 
 
 namespace {
@@ -61,6 +67,54 @@ TEST_P(DataModuleOverEachChannel, ARealAndAPracticeLoginLoadTheBaseData)
         EXPECT_EQ(ClockTime(), ServerTime());
         dm->logout();
         EXPECT_EQ(SessionAlive, 0);
+    }
+}
+
+// The sandbox stops answering: it takes connections and requests, and answers none until the
+// stall ends.
+class StalledSandbox {
+public:
+    explicit StalledSandbox(RunningSandbox &sandbox)
+        : stalling([this, &sandbox] { sandbox.run([this](SandboxServer &) { released.acquire(); }); })
+    {
+    }
+    ~StalledSandbox()
+    {
+        released.release();
+        stalling.join();
+    }
+
+private:
+    QSemaphore released;
+    std::thread stalling;
+};
+
+// However the server stalls, the program's end waits for no time-out: the query under way and
+// the relogin fail at once, and the last logout gets a second.
+TEST_P(DataModuleOverEachChannel, TheEndWaitsForNoStalledServer)
+{
+    PointSysInfoAt(sandbox, GetParam().channelType);
+    for (const bool sessionLost : {false, true}) {
+        SCOPED_TRACE(sessionLost ? "a relogin under way" : "the session alive");
+        dm = std::make_unique<TDM>();
+        ASSERT_TRUE(login(demo::kRealUser).ok);
+        std::optional<StalledSandbox> stall(std::in_place, sandbox);
+        std::thread query([this] {
+            ClientDataSet account;
+            dm->getData(account, QStringLiteral("888Q03"));
+        });
+        if (sessionLost) {
+            SessionAlive = 0;
+            dm->StartReConnect();
+        }
+        QThread::msleep(300);  // the query and the relogin are waiting on the server
+
+        QElapsedTimer ending;
+        ending.start();
+        dm->EndCalls();
+        query.join();
+        dm.reset();
+        EXPECT_LT(ending.elapsed(), 2000);
     }
 }
 
@@ -115,6 +169,38 @@ TEST_F(DataModule, AnOrderSavedInTheBackgroundReloadsOrdersAndBalances)
     EXPECT_EQ(accepted.first().first().toString(), LanguageText(1006));
     EXPECT_EQ(dm->CDSBill.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(dm->AccountBalance, 50000 - 250);
+}
+
+// The answer timer looks once a second, so both answers have arrived before it takes either.
+TEST_F(DataModule, EverySendHearsItsOwnAnswerInTheOrderOfTheSends)
+{
+    ASSERT_TRUE(login(demo::kRealUser).ok);
+    ASSERT_TRUE(dm->EnsureSetBill());
+    QList<TDM::SaveAnswer> answers;
+    QStringList told;
+    const auto send = [&](double amount, const QString &name) {
+        dm->CDSsetbill.AppendRecord({0, demo::kRealCustomer, 1, "XAUUSD", 1, amount, 0.0, 0.0, QVariant(), 5, "checksum"});
+        dm->saveDataP_asyc(dm->CDSsetbill, QStringLiteral("888802"), [&answers, &told, name] {
+            return [&answers, &told, name](const TDM::SaveAnswer &answer) {
+                answers.append(answer);
+                told.append(name);
+            };
+        });
+    };
+    send(9'999'999.0, QStringLiteral("too large"));
+    send(250.0, QStringLiteral("fine"));
+    send(-1.0, QStringLiteral("negative"));
+
+    ASSERT_TRUE(WaitUntil([&] { return answers.size() == 3; })) << answers.size() << " answers";
+    EXPECT_EQ(told, (QStringList{"too large", "fine", "negative"}));
+    EXPECT_FALSE(answers[0].accepted);
+    EXPECT_FALSE(answers[0].message.isEmpty());
+    EXPECT_TRUE(answers[1].accepted) << qPrintable(answers[1].message);
+    EXPECT_FALSE(answers[2].accepted);
+    EXPECT_EQ(dm->CDSBill.RecordCount(), 1) << "the accepted order is read back before it is told";
+    EXPECT_DOUBLE_EQ(dm->AccountBalance, 50000 - 250);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 3) << "told once";
 }
 
 TEST_F(DataModule, TheReconnectThreadLogsInAgainAfterTheServerCameBack)

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -326,6 +328,36 @@ TEST(SysCommAsyncProxy, InvokeReturnsAtOnceAndRetrieveReadsTheAnswer)
     // The answer is taken once.
     EXPECT_FALSE(proxy.AnswerReceived());
     EXPECT_THROW(proxy.RetrieveGetSvrDataByID(), std::logic_error);
+}
+
+TEST(SysCommAsyncProxy, EveryInvokeKeepsItsAnswerUntilRetrievedInOrder)
+{
+    std::atomic<int> served = 0;
+    LoopbackServer server([&](const QByteArray &bytes) -> std::optional<LoopbackServer::Reply> {
+        lengthprefixed::FrameReader reader;
+        reader.append(bytes);
+        const std::optional<QByteArray> request = reader.takeMessage();
+        if (!request)
+            return std::nullopt;
+        const Values answer{{Wire::Boolean, true}, {Wire::Variant, kNull}, {Wire::String, QString::number(++served)}};
+        return LoopbackServer::Reply{request->size() + 4, lengthprefixed::frame(answerOf("sysComm", "GetSvrDataByID", answer)), false};
+    });
+    TcpChannel channel(5s);
+    channel.setAddress(QStringLiteral("127.0.0.1"), server.port());
+    SysCommAsyncProxy proxy(channel, kClientId);
+
+    for (int invoke = 1; invoke <= 3; ++invoke) {
+        proxy.InvokeGetSvrDataByID(kGuid, "888802", kPacket);
+        const QDeadlineTimer deadline(5s);
+        while (served < invoke && !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+    ASSERT_TRUE(waitForAnswer(proxy));
+    EXPECT_EQ(proxy.Outstanding(), 3);
+    for (const char *expected : {"1", "2", "3"})
+        EXPECT_EQ(proxy.RetrieveGetSvrDataByID().ErrMsg, QLatin1String(expected));
+    EXPECT_EQ(proxy.Outstanding(), 0);
+    EXPECT_FALSE(proxy.AnswerReceived());
 }
 
 TEST(SysCommAsyncProxy, TransportErrorsComeWithTheRetrieve)

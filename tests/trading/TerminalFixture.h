@@ -18,7 +18,8 @@ struct Terminal {
     }
     ~Terminal()
     {
-        dm.logout();
+        if (window)
+            EndTerminal(dm, desk, *window);
         window.reset();
         desk.StopWorkers();
     }

@@ -34,6 +34,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,10 +46,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -433,6 +438,31 @@ TEST_F(ProgramStart, AnOperatorsShutdownKeepsTheLayoutAndSaysWhyBeforeTheEnd)
     EXPECT_EQ(notice->text(), LanguageText(2034).arg(QStringLiteral("系统维护")));
     EXPECT_TRUE(notice->text().contains(QStringLiteral("系统维护")));
     EXPECT_EQ(SessionAlive, 0) << "logged out first";
+    EXPECT_TRUE(installation.read(QStringLiteral("bin/zor.ini")).contains("Splitter1")) << "the layout is kept";
+}
+
+// The server stops answering while a trade-record query and a relogin wait on it, and the user
+// closes the terminal: the layout is kept and the end waits for no time-out.
+TEST_F(ProgramStart, ClosingWhileTheServerStallsKeepsTheLayoutAndEndsAtOnce)
+{
+    logInAsRealUser();
+    QSemaphore released;
+    std::thread stall([&] { sandbox.run([&](SandboxServer &) { released.acquire(); }); });
+    const auto resume = qScopeGuard([&] {
+        released.release();
+        stall.join();
+    });
+    window->pnlquery->btnQuery->click();
+    SessionAlive = 0;
+    QTest::qWait(2500);  // the reconnect thread's next round has begun its relogin
+    EXPECT_FALSE(window->pnlquery->btnQuery->isEnabled()) << "the query still waits";
+
+    window->SetCloseQuestion([] { return true; });
+    QElapsedTimer ending;
+    ending.start();
+    EXPECT_TRUE(window->close());
+    EndTerminal(dm, desk, *window);
+    EXPECT_LT(ending.elapsed(), 2000);
     EXPECT_TRUE(installation.read(QStringLiteral("bin/zor.ini")).contains("Splitter1")) << "the layout is kept";
 }
 

@@ -524,7 +524,10 @@ void TfrmMain::EndByOperator(const QString &reason)
                                    QMessageBox::Ok, this);
     notice->setObjectName(QStringLiteral("ShutdownNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
-    connect(notice, &QDialog::finished, qApp, &QCoreApplication::quit);
+    connect(notice, &QDialog::finished, this, [this] {
+        desk.DataModule().EndCalls();  // a window still open must not wait on the server as it closes
+        QCoreApplication::quit();
+    });
     QTimer::singleShot(kShutdownNoticeMilliseconds, notice, &QDialog::accept);
     notice->open();
 }
