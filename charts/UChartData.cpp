@@ -28,8 +28,7 @@ TChartDataContainer::TChartDataContainer(QObject *owner, TIPClientBase::Timing t
     m_historyClient.OnReceive = [this](TIPClientBase *, const QString &, quint16, QByteArrayView message) {
         receiveReply(message);
     };
-    // The request goes out once the link is up; the latest request is the one wanted.
-    m_historyClient.OnConnected = [this] { m_historyClient.Send(charthistory::requestMessage(m_request)); };
+    m_historyClient.OnConnected = [this] { connected(); };
     m_historyClient.OnConnectFailed = [this] { connectFailed(); };
 }
 
@@ -37,6 +36,7 @@ void TChartDataContainer::RequestHistory()
 {
     m_pageBefore = 0;
     m_exhausted = false;
+    m_historyAwaited = true;
     if (m_historyClient.Connected()) {
         m_historyClient.Send(charthistory::requestMessage(m_request));
         return;
@@ -47,12 +47,26 @@ void TChartDataContainer::RequestHistory()
     m_historyClient.ConnectInBackground();
 }
 
+// Whatever was awaited goes out once the link is up, again after a drop: the latest request is
+// the one wanted. A chart with its bars asks for nothing when the keep-alive connects again.
+void TChartDataContainer::connected()
+{
+    if (m_historyAwaited)
+        m_historyClient.Send(charthistory::requestMessage(m_request));
+    else if (m_pageBefore != 0)
+        m_historyClient.Send(charthistory::requestMessage(m_request, m_pageBefore));
+}
+
+// Only a request still awaited fails; the keep-alive goes on trying for a chart with its bars.
 void TChartDataContainer::connectFailed()
 {
+    if (!m_historyAwaited)
+        return;
     if (m_connectAttemptsLeft-- > 0) {
         m_historyClient.ConnectInBackground();
         return;
     }
+    m_historyAwaited = false;
     if (OnHistoryFailed)
         OnHistoryFailed(this);
 }
@@ -74,6 +88,7 @@ void TChartDataContainer::receiveReply(QByteArrayView message)
         return;
     if (m_pageBefore != 0)
         return receivePage(std::move(reply->bars));
+    m_historyAwaited = false;
     m_bars = std::move(reply->bars);
     SortBars();
     if (OnHistoryLoaded)

@@ -44,7 +44,8 @@ public:
 
     // Sends the request, connecting first when needed (in the background, at most
     // kConnectAttempts times); the bars arrive later, announced by OnHistoryLoaded. Without a
-    // connection nothing is sent, and OnHistoryFailed tells so.
+    // connection nothing is sent, and OnHistoryFailed tells so. A link that drops before the
+    // bars (or an older page) came is connected again, and the request sent again on it.
     void RequestHistory();
     // Asks for the bars before the oldest one held, announced by OnOlderBarsLoaded. Nothing is
     // asked before the history arrived, while a page is awaited, or once the service had none
@@ -73,6 +74,7 @@ public:
 
 private:
     void receiveReply(QByteArrayView message);
+    void connected();
     void connectFailed();
     void receivePage(QList<TChartData> bars);
     qint64 historyCutOff() const;
@@ -83,6 +85,7 @@ private:
     TChartRequest m_request;
     std::function<QDateTime()> m_localClock;
     quint32 m_pageBefore = 0;  // the oldest bar's start while a page is awaited
+    bool m_historyAwaited = false;  // from RequestHistory until its bars or its failure
     int m_connectAttemptsLeft = 0;
     bool m_exhausted = false;
     // Last, so that it goes first: no reply reaches a half-destroyed container.

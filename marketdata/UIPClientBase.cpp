@@ -86,6 +86,10 @@ void TIPClientBase::backgroundFailed()
 void TIPClientBase::SetConnected(bool connected)
 {
     if (!connected) {
+        if (std::exchange(m_connectingInBackground, false)) {
+            m_connectDeadline.stop();
+            m_socket.abort();
+        }
         m_socket.disconnectFromHost();
         m_keepAliveTimer.stop();
         m_wasConnected = false;
@@ -144,16 +148,11 @@ void TIPClientBase::keepAlive()
 {
     if (!AutoReconnect || !m_wasConnected)
         return;
-    if (Connected()) {
+    if (Connected())
         m_socket.write(framedlink::keepAlive());
-    } else {
-        const QPointer<TIPClientBase> self(this);
-        SetConnected(true);
-        if (!self)
-            return;
-    }
-    if (m_wasConnected)
-        m_keepAliveTimer.start();
+    else
+        ConnectInBackground();  // not waiting: the owner's thread goes on, and hears how it went
+    m_keepAliveTimer.start();
 }
 
 void TIPClientBase::receive()

@@ -1,7 +1,8 @@
 #pragma once
 // TIPClientBase: a TCP client that carries whole messages as frames of the framed link. With
 // AutoReconnect it sends a keep-alive on an idle link every interval and connects again once the
-// peer has dropped a link it had. Used from one thread, its owner's: connecting waits for the
+// peer has dropped a link it had, in the background, telling OnConnected or OnConnectFailed as
+// any background connect does. Used from one thread, its owner's: SetConnected waits for the
 // connection at most the connect wait, while that thread's events keep being dispatched.
 // Failures go to the debug log.
 
@@ -47,7 +48,8 @@ public:
     // False: disconnects and stops the keep-alive.
     void SetConnected(bool connected);
     // Starts connecting and returns at once: the GUI thread goes on while the peer answers.
-    // OnConnected or OnConnectFailed (refused, or no answer within the connect wait) follows.
+    // OnConnected or OnConnectFailed (refused, or no answer within the connect wait) follows, as
+    // it does after the keep-alive's reconnects.
     void ConnectInBackground();
     std::function<void()> OnConnected;
     std::function<void()> OnConnectFailed;

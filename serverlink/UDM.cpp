@@ -83,9 +83,14 @@ QString TDM::terminalGuid() const
     return link.clientId().toString(QUuid::WithBraces).toUpper();
 }
 
-void TDM::startOnOwnThread(QTimer &timer)
+// Starting a running timer again would put its next tick off: sends made every half second
+// would keep the answer timer from ever firing.
+void TDM::keepRunning(QTimer &timer)
 {
-    QMetaObject::invokeMethod(&timer, qOverload<>(&QTimer::start), Qt::AutoConnection);
+    QMetaObject::invokeMethod(&timer, [&timer] {
+        if (!timer.isActive())
+            timer.start();
+    });
 }
 
 // ---------------------------------------------------------------- queries
@@ -179,7 +184,7 @@ void TDM::saveDataP_asyc(ClientDataSet &DS, const QString &ID, const std::functi
             link.sysCommAsync().InvokeGetSvrDataByID(SessionGuid, ID, delta);
             pendingSaves.push_back(answered);
         }
-        startOnOwnThread(tmrsetBill);
+        keepRunning(tmrsetBill);
     } catch (const std::exception &error) {
         takeChanges(DS, nullptr, takeSent, answered);
         refuse(LanguageText(1005) + ErrorText(error));
@@ -403,7 +408,7 @@ bool TDM::GetBaseData()
         RegTicker();
         if (!GetServerTime())
             emit serverClockUnreadable();
-        startOnOwnThread(tmrTime);
+        keepRunning(tmrTime);
         getData(CDSsysconf, QStringLiteral("100304"));
         getData(CDSFreamDate, QStringLiteral("100204"));
         getData(CDSProduct, QStringLiteral("100214"));

@@ -24,9 +24,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -167,7 +169,7 @@ private:
                      SaveAnswered &answered);
     void takeBalances();
     void tmrTimeTimer();
-    void startOnOwnThread(QTimer &timer);
+    void keepRunning(QTimer &timer);
     SysCommProxy::GetSvrDataByIDResult callGetSvrDataByID(ClientDataSet &DS, const QString &ID);
     bool readServerClock();
     void reloadAccountAfterSettlement();
@@ -184,6 +186,9 @@ private:
     std::deque<SaveAnswered> pendingSaves;  // guarded by pendingSaveLock, oldest first
     QTimer tmrTime;
     std::unique_ptr<EventReceiver> EventRe1;
+    std::mutex reconnectLock;
+    std::condition_variable_any reconnectWake;  // a network failure was noticed
+    bool sessionLossNoticed = false;            // guarded by reconnectLock
     std::jthread TReConnect;
     std::jthread orderReload;    // the reloads after accepted orders
     bool answersInHand = false;  // on the GUI thread: answers taken and not yet all told

@@ -13,8 +13,6 @@
 #include <QThread>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -23,6 +21,10 @@ QDateTime wallClock(const QDateTime &onTheWire)
 {
     return QDateTime(onTheWire.date(), onTheWire.time(), Qt::UTC);
 }
+
+// How often the reconnect thread looks at the session, and tries again while it is lost.
+constexpr std::chrono::milliseconds kReconnectBeat(2000);
+constexpr std::chrono::milliseconds kReloginRetry(500);
 
 // Account kinds the terminal refuses for the kind of login asked for.
 bool isKindMismatch(int itype, int iusertype, bool simulate)
@@ -153,9 +155,15 @@ bool TDM::relogin()
 
 void TDM::checkNetError(const QString &text)
 {
-    if (text.contains(QStringLiteral("10061")) || text.contains(QStringLiteral("网络异常"))
-        || text.contains(QStringLiteral("connection available")))
-        SessionAlive = 0;
+    if (!text.contains(QStringLiteral("10061")) && !text.contains(QStringLiteral("网络异常"))
+        && !text.contains(QStringLiteral("connection available")))
+        return;
+    SessionAlive = 0;
+    {
+        std::lock_guard lock(reconnectLock);
+        sessionLossNoticed = true;
+    }
+    reconnectWake.notify_all();
 }
 
 void TDM::StartReConnect()
@@ -170,10 +178,10 @@ void TDM::EndCalls()
     link.AbandonCalls();
 }
 
+// A lost session is taken up at once when a failure is noticed, and then tried again every half
+// second until the server answers, so that the terminal is back soon after the server.
 void TDM::runReConnect(std::stop_token stop)
 {
-    std::mutex sleepLock;
-    std::condition_variable_any sleeper;
     try {
         while (!stop.stop_requested()) {
             if (SessionAlive == 0) {
@@ -181,8 +189,10 @@ void TDM::runReConnect(std::stop_token stop)
                 LogOutQuiet();
                 SessionAlive = relogin() ? 1 : 0;
             }
-            std::unique_lock lock(sleepLock);
-            sleeper.wait_for(lock, stop, std::chrono::milliseconds(2000), [] { return false; });
+            std::unique_lock lock(reconnectLock);
+            const auto beat = SessionAlive == 0 ? kReloginRetry : kReconnectBeat;
+            reconnectWake.wait_for(lock, stop, beat, [this] { return sessionLossNoticed; });
+            sessionLossNoticed = false;
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TReConnect ") + ErrorText(error));

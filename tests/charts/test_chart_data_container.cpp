@@ -208,6 +208,39 @@ TEST_F(ContainerTest, ADailyTickBeforeTheLastBarOpensItsOwnDayAfterIt)
 
 // Asking for history returns at once; the owner may free the container while it connects, and
 // nothing of it runs afterwards.
+// The service drops the link before it answered: the keep-alive connects again and the chart asks
+// again. Once it has its bars, a later reconnect asks for nothing.
+TEST(ContainerReconnect, AChartWhoseLinkDroppedBeforeTheReplyAsksAgainOnceTheLinkIsBack)
+{
+    bool answering = false;
+    QByteArray reply;
+    FramedPeer peer([&](const QByteArray &) { return answering ? std::optional(reply) : std::nullopt; });
+    TChartDataContainer container(nullptr, FramedClientTiming{300ms, 2000ms});
+    container.HistoryHost = QStringLiteral("127.0.0.1");
+    container.HistoryPort = peer.port();
+    container.SetRequest(RequestFor(QStringLiteral("XAUUSD"), 5));
+    reply = charthistory::replyMessage(container.Request(), {BarAt(At("2026-12-16T10:00:00"))});
+    int loads = 0;
+    int failures = 0;
+    container.OnHistoryLoaded = [&](TChartDataContainer *) { ++loads; };
+    container.OnHistoryFailed = [&](TChartDataContainer *) { ++failures; };
+
+    container.RequestHistory();
+    ASSERT_TRUE(WaitUntil([&] { return peer.requests().size() == 1; }));
+    answering = true;
+    peer.closeAll();
+    ASSERT_TRUE(WaitUntil([&] { return loads == 1; })) << "asked again on the new link";
+    EXPECT_EQ(peer.requests().size(), 2);
+    EXPECT_EQ(container.Count(), 1);
+
+    peer.closeAll();
+    ASSERT_TRUE(WaitUntil([&] { return peer.connectionCount() == 3 && container.HistoryClient().Connected(); }));
+    WaitUntil([] { return false; }, 600);
+    EXPECT_EQ(peer.requests().size(), 2) << "a chart with its bars asks for nothing";
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(ContainerLifetime, AContainerFreedWhileConnectingIsGoneQuietly)
 {
     SilentListener listener;

@@ -18,6 +18,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,14 @@ TEST_P(DataModuleOverEachChannel, ARealAndAPracticeLoginLoadTheBaseData)
 class StalledSandbox {
 public:
     explicit StalledSandbox(RunningSandbox &sandbox)
-        : stalling([this, &sandbox] { sandbox.run([this](SandboxServer &) { released.acquire(); }); })
+        : stalling([this, &sandbox] {
+            sandbox.run([this](SandboxServer &) {
+                stalled.release();
+                released.acquire();
+            });
+        })
     {
+        stalled.acquire();
     }
     ~StalledSandbox()
     {
@@ -85,6 +92,7 @@ public:
     }
 
 private:
+    QSemaphore stalled;
     QSemaphore released;
     std::thread stalling;
 };
@@ -201,6 +209,32 @@ TEST_F(DataModule, EverySendHearsItsOwnAnswerInTheOrderOfTheSends)
     EXPECT_DOUBLE_EQ(dm->AccountBalance, 50000 - 250);
     QCoreApplication::processEvents();
     EXPECT_EQ(answers.size(), 3) << "told once";
+}
+
+// Orders sent every 400 ms, as a busy trader or the submission thread's beat can: their answers
+// come while the sending goes on, not only once it pauses.
+TEST_F(DataModule, AnswersComeWhileOrdersKeepBeingSent)
+{
+    ASSERT_TRUE(login(demo::kRealUser).ok);
+    ASSERT_TRUE(dm->EnsureSetBill());
+    int sent = 0;
+    int answered = 0;
+    int sentWhenFirstAnswered = -1;
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        dm->CDSsetbill.AppendRecord({0, demo::kRealCustomer, 1, "XAUUSD", 1, 20.0, 0.0, 0.0, QVariant(), 5, "checksum"});
+        dm->saveDataP_asyc(dm->CDSsetbill, QStringLiteral("888802"), [&] {
+            return [&](const TDM::SaveAnswer &) {
+                if (answered++ == 0)
+                    sentWhenFirstAnswered = sent;
+            };
+        });
+        if (++sent == 8)
+            sender.stop();
+    });
+    sender.start(400);
+    ASSERT_TRUE(WaitUntil([&] { return answered == 8; })) << answered;
+    EXPECT_LT(sentWhenFirstAnswered, 8) << "the first answer waited for the sending to pause";
 }
 
 TEST_F(DataModule, TheReconnectThreadLogsInAgainAfterTheServerCameBack)

@@ -446,12 +446,19 @@ TEST_F(ProgramStart, AnOperatorsShutdownKeepsTheLayoutAndSaysWhyBeforeTheEnd)
 TEST_F(ProgramStart, ClosingWhileTheServerStallsKeepsTheLayoutAndEndsAtOnce)
 {
     logInAsRealUser();
+    QSemaphore stalled;
     QSemaphore released;
-    std::thread stall([&] { sandbox.run([&](SandboxServer &) { released.acquire(); }); });
+    std::thread stall([&] {
+        sandbox.run([&](SandboxServer &) {
+            stalled.release();
+            released.acquire();
+        });
+    });
     const auto resume = qScopeGuard([&] {
         released.release();
         stall.join();
     });
+    stalled.acquire();
     window->pnlquery->btnQuery->click();
     SessionAlive = 0;
     QTest::qWait(2500);  // the reconnect thread's next round has begun its relogin

@@ -1,0 +1,172 @@
+#include "soak/SoakTerminal.h"
+
+#include "charts/UChartData.h"
+#include "serverlink/USession.h"
+#include "shell/Installation.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr std::chrono::milliseconds kStallBeat(5);
+constexpr std::chrono::seconds kHistoryWait(10);
+const quint32 kChartPeriods[] = {1, 5, 15, 30, 60};
+
+}  // namespace
+
+void TickCounter::DispatchTick(const TickRecord &)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 now = m_clock.elapsed();
+    const qint64 last = m_lastMs.exchange(now);
+    if (last >= 0 && now - last > m_longestGapMs)
+        m_longestGapMs = now - last;
+    ++m_count;
+}
+
+qint64 TickCounter::MsSinceLastTick() const
+{
+    const qint64 last = m_lastMs;
+    return last < 0 ? -1 : m_clock.elapsed() - last;
+}
+
+SoakTerminal::SoakTerminal(const QString &folder, quint32 seed)
+    : m_desk(m_dm, DeskSettings(), folder)
+    , m_random(seed)
+{
+    m_dm.ShowOrderDialog = false;
+    connect(&m_orderBeat, &QTimer::timeout, this, &SoakTerminal::placeOrder);
+    connect(&m_historyBeat, &QTimer::timeout, this, &SoakTerminal::requestHistory);
+    m_stallMeter.setTimerType(Qt::PreciseTimer);
+    m_stallMeter.setInterval(kStallBeat);
+    connect(&m_stallMeter, &QTimer::timeout, this, &SoakTerminal::measureStall);
+}
+
+SoakTerminal::~SoakTerminal()
+{
+    End();
+}
+
+void SoakTerminal::LogIn(const QString &user, const QString &password, std::function<void(bool, const QString &)> done)
+{
+    LoginUserID = user;
+    m_login = std::jthread([this, user, password, done = std::move(done)] {
+        const TDM::LoginOutcome outcome = m_dm.login(user, password, false, [](const QString &) {});
+        const QByteArray account = outcome.ok ? m_dm.LoadAccount() : QByteArray();
+        QMetaObject::invokeMethod(this, [this, outcome, account, done] {
+            if (outcome.ok) {
+                SessionAlive = 1;
+                startSession(account);
+            }
+            done(outcome.ok, outcome.message);
+        });
+    });
+}
+
+void SoakTerminal::startSession(const QByteArray &account)
+{
+    m_desk.StartSession(account);
+    m_desk.StartFeed(SysInfo, &m_ticks);
+    ClientDataSet &periods = m_dm.CDSFreamDate;
+    for (periods.First(); !periods.Eof(); periods.Next())
+        if (periods.FieldByName(QStringLiteral("state")).AsInteger() == 1)
+            m_periods << periods.FieldByName(QStringLiteral("FRAMEDATA")).AsInteger();
+}
+
+void SoakTerminal::StartOrders(std::chrono::milliseconds every)
+{
+    m_orderBeat.start(every);
+}
+
+void SoakTerminal::StopOrders()
+{
+    m_orderBeat.stop();
+}
+
+void SoakTerminal::placeOrder()
+{
+    const ProductTable *products = m_desk.getTable();
+    if (!products || products->aProducts().isEmpty() || m_periods.isEmpty())
+        return;
+    NewOrder order;
+    order.product = products->aProducts().at(m_random.bounded(int(products->aProducts().size()))).symbol;
+    order.minutes = m_periods.at(m_random.bounded(int(m_periods.size())));
+    order.direction = int(m_random.bounded(2));
+    order.amount = m_orders.NextAmount();
+    const int placed = m_orders.Place(order.amount);
+    m_desk.submit(order, [this, placed](const OrderAnswer &answer) { m_orders.Answer(placed, answer.accepted, answer.message); });
+}
+
+void SoakTerminal::StartHistoryRequests(std::chrono::milliseconds every, quint16 historyPort)
+{
+    m_historyPort = historyPort;
+    m_historyBeat.start(every);
+}
+
+void SoakTerminal::StopHistoryRequests()
+{
+    m_historyBeat.stop();
+}
+
+// A chart of its own for every request: the service's refusal reaches a fresh connection.
+void SoakTerminal::requestHistory()
+{
+    const ProductTable *products = m_desk.getTable();
+    if (!products || products->aProducts().isEmpty())
+        return;
+    const TProduct &product = products->aProducts().at(m_random.bounded(int(products->aProducts().size())));
+    TChartRequest request;
+    request.setSymbol(product.dsymbol);
+    request.setPeriod(kChartPeriods[m_random.bounded(int(std::size(kChartPeriods)))]);
+    request.setDigits(quint32(product.digit));
+    auto *chart = new TChartDataContainer(this);
+    chart->HistoryHost = QStringLiteral("127.0.0.1");
+    chart->HistoryPort = m_historyPort;
+    chart->SetRequest(request);
+    chart->OnHistoryLoaded = [this](TChartDataContainer *answered) {
+        ++m_history.loaded;
+        answered->OnHistoryLoaded = answered->OnHistoryFailed = nullptr;
+        answered->deleteLater();
+    };
+    chart->OnHistoryFailed = [this](TChartDataContainer *answered) {
+        ++m_history.failed;
+        answered->OnHistoryLoaded = answered->OnHistoryFailed = nullptr;
+        answered->deleteLater();
+    };
+    ++m_history.asked;
+    chart->RequestHistory();
+    QTimer::singleShot(kHistoryWait, chart, [this, chart] {
+        if (!chart->OnHistoryLoaded)
+            return;
+        ++m_history.unanswered;
+        chart->deleteLater();
+    });
+}
+
+void SoakTerminal::StartStallMeter()
+{
+    m_stallClock.start();
+    m_lastBeatMs = -1;
+    m_stallMeter.start();
+}
+
+// The beat's lateness is how long the event loop was held up.
+void SoakTerminal::measureStall()
+{
+    const qint64 now = m_stallClock.elapsed();
+    if (m_lastBeatMs >= 0)
+        m_longestStallMs = std::max(m_longestStallMs, now - m_lastBeatMs - qint64(kStallBeat.count()));
+    m_lastBeatMs = now;
+}
+
+void SoakTerminal::End()
+{
+    m_orderBeat.stop();
+    m_historyBeat.stop();
+    m_stallMeter.stop();
+    if (m_login.joinable())
+        m_login.join();
+    m_dm.EndCalls();
+    m_desk.StopWorkers();
+}
