@@ -425,8 +425,10 @@ int run(QCoreApplication &application, const Options &options)
     const qint64 lastBillBefore = prepareDatabase(databasePath);
     ZordProcess zord(options.zord, databasePath, folder.filePath(QStringLiteral("zord.log")));
     const ZordPorts ports = zord.Start({}, kClock);
-    auto [feed, history] = neighbouringProxies(ports);
-    pointSysInfoAt(ports, feed->Port());
+    const auto proxies = neighbouringProxies(ports);
+    FaultProxy &feed = *proxies.first;
+    FaultProxy &history = *proxies.second;
+    pointSysInfoAt(ports, feed.Port());
 
     SoakTerminal terminal(folder.path(), options.seed);
     std::atomic<int> loggedIn = -1;
@@ -442,11 +444,11 @@ int run(QCoreApplication &application, const Options &options)
             return 1;
         onTerminalThread(terminal, [&] {
             terminal.StartOrders(kOrderBeat);
-            terminal.StartHistoryRequests(kHistoryBeat, history->Port());
+            terminal.StartHistoryRequests(kHistoryBeat, history.Port());
             terminal.StartStallMeter();
             return true;
         });
-        Figures faults = FaultPlayer(zord, ports, *feed, *history, terminal.DataModule(), options.cycles).Play();
+        Figures faults = FaultPlayer(zord, ports, feed, history, terminal.DataModule(), options.cycles).Play();
         faults.residentEndKiB = residentKiB();
         const TerminalFigures measured = drainTerminal(terminal);
         zord.Kill();
