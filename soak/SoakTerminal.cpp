@@ -124,24 +124,19 @@ void SoakTerminal::requestHistory()
     chart->HistoryHost = QStringLiteral("127.0.0.1");
     chart->HistoryPort = m_historyPort;
     chart->SetRequest(request);
-    chart->OnHistoryLoaded = [this](TChartDataContainer *answered) {
-        ++m_history.loaded;
-        answered->OnHistoryLoaded = answered->OnHistoryFailed = nullptr;
+    // Each chart is counted once: by its first answer, or as unanswered when none came in time.
+    const auto answer = [](TChartDataContainer *answered, int &counter) {
+        if (answered->property("answered").toBool())
+            return;
+        answered->setProperty("answered", true);
+        ++counter;
         answered->deleteLater();
     };
-    chart->OnHistoryFailed = [this](TChartDataContainer *answered) {
-        ++m_history.failed;
-        answered->OnHistoryLoaded = answered->OnHistoryFailed = nullptr;
-        answered->deleteLater();
-    };
+    chart->OnHistoryLoaded = [this, answer](TChartDataContainer *answered) { answer(answered, m_history.loaded); };
+    chart->OnHistoryFailed = [this, answer](TChartDataContainer *answered) { answer(answered, m_history.failed); };
     ++m_history.asked;
     chart->RequestHistory();
-    QTimer::singleShot(kHistoryWait, chart, [this, chart] {
-        if (!chart->OnHistoryLoaded)
-            return;
-        ++m_history.unanswered;
-        chart->deleteLater();
-    });
+    QTimer::singleShot(kHistoryWait, chart, [this, chart, answer] { answer(chart, m_history.unanswered); });
 }
 
 void SoakTerminal::StartStallMeter()
