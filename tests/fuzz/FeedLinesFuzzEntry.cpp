@@ -12,7 +12,6 @@ namespace {
 
 struct Reading {
     QList<QByteArray> ticks;
-    bool badNumber = false;
     bool brokenTick = false;
 };
 
@@ -31,23 +30,16 @@ bool isWellFormed(const FeedTick &tick)
         && std::isfinite(price) && std::isfinite(second);
 }
 
+// As the feed's data-in handler reads them: a line that is no tick costs only itself.
 void readLines(FeedLineReader &reader, Reading &reading)
 {
     while (const std::optional<QByteArrayView> line = reader.NextLine()) {
         FeedTick tick;
-        switch (ParseFeedLine(*line, tick)) {
-        case FeedLineKind::Tick:
-            reading.brokenTick = reading.brokenTick || !isWellFormed(tick);
-            reading.ticks.append(tick.symbol.toByteArray() + '|' + tick.time.toByteArray() + '|' + tick.price.toByteArray() + '|'
-                                 + tick.second.toByteArray());
-            break;
-        case FeedLineKind::Ignored:
-            break;
-        case FeedLineKind::BadNumber:
-            reading.badNumber = true;
-            reader.SkipCompleteLines();
-            return;
-        }
+        if (ParseFeedLine(*line, tick) != FeedLineKind::Tick)
+            continue;
+        reading.brokenTick = reading.brokenTick || !isWellFormed(tick);
+        reading.ticks.append(tick.symbol.toByteArray() + '|' + tick.time.toByteArray() + '|' + tick.price.toByteArray() + '|'
+                             + tick.second.toByteArray());
     }
 }
 
@@ -71,7 +63,5 @@ bool FuzzFeedLines(const std::uint8_t *data, std::size_t size)
     const QByteArrayView stream(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     const Reading chunked = readInChunks(stream, data[0] % 16 + 1);
     const Reading whole = readInChunks(stream, std::max<qsizetype>(stream.size(), 1));
-    if (chunked.brokenTick || whole.brokenTick)
-        return false;
-    return chunked.badNumber || whole.badNumber || chunked.ticks == whole.ticks;
+    return !chunked.brokenTick && !whole.brokenTick && chunked.ticks == whole.ticks;
 }
