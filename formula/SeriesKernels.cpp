@@ -344,8 +344,10 @@ void LowestBar(const double *x, int n, int period, double *y)
 void WindowStatistic(const double *x, int n, int period, Statistic statistic, double *y)
 {
     const bool sampleStatistic = statistic == Statistic::Std || statistic == Statistic::Var;
-    if (period <= (sampleStatistic ? 2 : 1) || period > n)  // checked before period - 1, which INT_MIN overflows
+    if (period <= (sampleStatistic ? 2 : 1))  // checked before period - 1, which INT_MIN overflows
         return zeros(n, y);
+    if (period > n)
+        return;  // no bar is computed, so none is written
     const int k = period - 1;
     const double size = k;
     switch (statistic) {

@@ -20,8 +20,9 @@ void Lowest(const double *x, int n, int period, double *y);
 // Index of the highest (lowest) value, earliest on ties; cumulative when period <= 0.
 void HighestBar(const double *x, int n, int period, double *y);
 void LowestBar(const double *x, int n, int period, double *y);
-// Over windows of period - 1 bars; the first computed bar is copied to the bars before it. All but
-// AveDev give 0 for a window holding NaN.
+// Over windows of period - 1 bars; the first computed bar, period - 1, is copied to the bars before
+// it, and with fewer bars than period no bar of `y` is written. All but AveDev give 0 for a window
+// holding NaN.
 void WindowStatistic(const double *x, int n, int period, Statistic statistic, double *y);
 
 }  // namespace kernels

@@ -24,16 +24,8 @@ void TickDataIn::handleLines()
 {
     while (const std::optional<QByteArrayView> line = m_reader.NextLine()) {
         FeedTick tick;
-        switch (ParseFeedLine(*line, tick)) {
-        case FeedLineKind::Tick:
+        if (ParseFeedLine(*line, tick) == FeedLineKind::Tick)
             deliver(tick);
-            break;
-        case FeedLineKind::Ignored:
-            break;
-        case FeedLineKind::BadNumber:
-            m_reader.SkipCompleteLines();
-            return;
-        }
     }
 }
 

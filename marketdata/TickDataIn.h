@@ -1,7 +1,8 @@
 #pragma once
 // The feed's data-in handler, apart from the socket: the chunks of the stream become lines, and
 // every tick line goes to the dispatcher (as a TickRecord) and into the tick store. A line whose
-// numbers do not convert drops itself and the rest of the lines its chunk completes, silently.
+// numbers do not convert is dropped silently like any other line that is no tick; the lines
+// after it still count.
 
 #include "marketdata/FeedLine.h"
 

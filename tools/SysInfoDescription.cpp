@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -152,11 +153,17 @@ qint64 parseNumber(const QString &value, qint64 minimum, qint64 maximum)
     return number;
 }
 
-// Hex digits of either case, `expectedBytes` bytes of them unless that is negative.
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// Hex digits of either case, `expectedBytes` bytes of them unless that is negative. Checked by a
+// scan: a pattern of repeated pairs runs out of the pattern engine's stack on values of 21,845
+// bytes and more, such as the trailer of a file cut inside a large picture.
 QByteArray parseHex(const QString &value, qsizetype expectedBytes = -1)
 {
-    static const QRegularExpression hexDigits("^([0-9A-Fa-f]{2})*$");
-    if (!hexDigits.match(value).hasMatch())
+    if (value.size() % 2 != 0 || !std::all_of(value.cbegin(), value.cend(), isHexDigit))
         throw DescriptionError("expected pairs of hex digits");
     const QByteArray bytes = QByteArray::fromHex(value.toLatin1());
     if (expectedBytes >= 0 && bytes.size() != expectedBytes)

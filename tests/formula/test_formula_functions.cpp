@@ -79,6 +79,36 @@ INSTANTIATE_TEST_SUITE_P(Statistics, FunctionTest, testing::Values(
     FunctionCase{"X:=STD(C,2)", {1, 3, 5}, {0, 0, 0}},
     FunctionCase{"X:=STD(C,-3000000000)", {1, 3, 5}, {0, 0, 0}}));
 
+struct StatisticCase {
+    const char *function;
+    double ofTheFullWindow;  // over the close 1, 3, 5 with N = 3: the window 3, 5
+};
+
+void PrintTo(const StatisticCase &c, std::ostream *os)
+{
+    *os << c.function;
+}
+
+class StatisticOfAShortSeries : public testing::TestWithParam<StatisticCase> {};
+
+// X and Y hold twice the close before the statistic, so that the bars it leaves unwritten show.
+TEST_P(StatisticOfAShortSeries, WritesNoBarUntilTheSeriesReachesTheWindow)
+{
+    FormulaEngine f({1, 3, 5});
+    const QString function = QString::fromUtf8(GetParam().function);
+    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=C*2;X:=%1(C,4);Y:=C*2;Y:=%1(C,3);Z:=%1(C,4)").arg(function)));
+    ASSERT_EQ(f.engine.Execute(), f.engine.CompiledLines().size()) << f.engine.LastError().toStdString();
+    EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{2, 6, 10})) << "shorter than the window";
+    const double full = GetParam().ofTheFullWindow;
+    EXPECT_EQ(f.Values(QStringLiteral("y")), (std::vector<double>{full, full, full})) << "as long as the window";
+    EXPECT_EQ(f.Values(QStringLiteral("z")), (std::vector<double>{0, 0, 0})) << "a new series";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statistics, StatisticOfAShortSeries, testing::Values(
+    StatisticCase{"STD", std::sqrt(2.0)}, StatisticCase{"STDP", 1}, StatisticCase{"VAR", 2},
+    StatisticCase{"VARP", 1}, StatisticCase{"DEVSQ", 2}, StatisticCase{"AVEDEV", 2}),
+    [](const testing::TestParamInfo<StatisticCase> &c) { return std::string(c.param.function); });
+
 INSTANTIATE_TEST_SUITE_P(Elements, FunctionTest, testing::Values(
     FunctionCase{"X:=LN(C)", {100, 1000}, {2, 3}},
     FunctionCase{"X:=SIN(C)", {90, 0}, {1, 0}},

@@ -1,6 +1,6 @@
 #pragma once
-// One input as formula text: compiled and, when it compiles, run over a small fixed bar history,
-// its messages captured. The libFuzzer target and the corpus replay of ordinary builds share it.
+// One input as formula text: compiled and, when it compiles, run over a small fixed bar history
+// that every input's engine shares, its messages discarded. The libFuzzer target and the corpus replay of ordinary builds share it.
 
 #include <cstddef>
 #include <cstdint>

@@ -114,13 +114,14 @@ TEST_F(DataInTest, TheLinesOfAChunkBecomeTicksInOrderForTheChartsTheListsAndTheP
     EXPECT_EQ(opening, "1.27000") << "a price read before keeps its text";
 }
 
-TEST_F(DataInTest, ABadNumberDropsTheRestOfItsChunkButIgnoredLinesDoNot)
+TEST_F(DataInTest, ALineThatIsNoTickCostsOnlyItselfAndTheUnfinishedLineStillWaits)
 {
-    dataIn.Handle("> welcome demo\r\nGBPUSD 1000 1.6\r\nGBPUSD 1001 1.61 1.62\r\nGBPUSD 10x2 1.62 1.63\r\nGBPUSD 1003 1.63 1.64\r\n");
-    dataIn.Handle("GBPUSD 1004 1.64 1.65\r\n");
-    EXPECT_EQ(store.Entries(1), QStringList({"1001=1.61", "1004=1.64"}));
-    EXPECT_EQ(dispatcher.count(), 2);
-    EXPECT_EQ(store.LastPrice("GBPUSD"), "1.64");
+    dataIn.Handle("> welcome demo\r\nGBPUSD 1000 1.6\r\nGBPUSD 1001 1.61 1.62\r\nGBPUSD 10x2 1.62 1.63\r\n"
+                  "GBPUSD 1003 1.63 1.64\r\nGBPUSD 1004 1,64 1.65\r\nGBPUSD 1005 1.65 inf\r\nGBPUSD 10");
+    dataIn.Handle("06 1.66 1.67\r\n");
+    EXPECT_EQ(store.Entries(1), QStringList({"1001=1.61", "1003=1.63", "1006=1.66"}));
+    EXPECT_EQ(dispatcher.count(), 3);
+    EXPECT_EQ(store.LastPrice("GBPUSD"), "1.66");
 }
 
 TEST_F(DataInTest, ALineSplitByTheNetworkArrivesWhole)

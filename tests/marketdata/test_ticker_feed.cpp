@@ -1,6 +1,7 @@
 // The feed client against the sandbox's ticker feed on loopback: logging in and the road of its
 // ticks, the watchdog dropping a silent server (with the session clock moved, never waited for),
-// the report of every fifth stall, refused and failed connects, and the resynchronised clock.
+// the report of every fifth stall, refused and failed connects, a bad line from a server of the
+// test's own, and the resynchronised clock.
 
 #include "marketdata/UAcceptTick.h"
 #include "serverlink/USession.h"
@@ -148,6 +149,21 @@ TEST_F(TickerFeed, AnUnreachableServerIsLoggedAtEveryTry)
     EXPECT_TRUE(WaitUntil([&] { return log.count(QStringLiteral("TAcceptTick.connectConnection refused")) >= 2; }))
         << qPrintable(log.text());
     EXPECT_FALSE(feed->Store().FeedAlive);
+}
+
+TEST_F(TickerFeed, ALineWithABadNumberCostsTheFeedOnlyThatLine)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        server.nextPendingConnection()->write("EURUSD 1000 1.0850 1.0852\r\nEURUSD 10x1 1.0851 1.0853\r\n"
+                                              "EURUSD 1002 1.0852 1.0854\r\n");
+    });
+    const auto feed = startFeed({QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("demo"), QStringLiteral("demo")},
+                                &dispatcher);
+    EXPECT_TRUE(WaitUntil([&] { return dispatcher.count() == 2; }));
+    EXPECT_EQ(Describe(dispatcher.ticks()), QStringList({"EURUSD 1000 1.085 1.0852", "EURUSD 1002 1.0852 1.0854"}));
+    EXPECT_EQ(feed->Store().LastPrice(QStringLiteral("EURUSD")), "1.0852");
 }
 
 class RefusingCharts : public TickDispatcher {

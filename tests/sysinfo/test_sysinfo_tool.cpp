@@ -209,6 +209,8 @@ const OddFileCase kOddFiles[] = {
     {"PartialHeadTrailer", kBrandedFile + section("Bitmap", kBmp) + "abc", "trailer = 616263"},
     {"TruncatedSectionTrailer", kBrandedFile + head("jpeg", 100) + "abc",
      "trailer = 6A70656700006400000000000000616263"},
+    // Tens of thousands of hex digits on one line, as in a file cut inside a large picture.
+    {"LongTrailer", kBrandedFile + head("jpeg", 100000) + QByteArray(40000, 'z'), "trailer = 6A706567"},
 };
 
 class OddFileTest : public testing::TestWithParam<OddFileCase> {};
