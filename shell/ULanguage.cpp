@@ -122,12 +122,14 @@ void TLanguage::CacheTexts()
     if (!loaded() && publishedCache)
         return;  // the texts cached before stay
     auto cache = std::make_shared<TextCache>();
-    for (const int number : CachedNumbers())
-        cache->insert(number, GetText(number));
+    for (auto row = firstRowOfNumber.cbegin(); row != firstRowOfNumber.cend(); ++row) {
+        if (row.key() != 0)  // the windows' component texts, found by name
+            cache->insert(row.key(), TextOf(rows[row.value()]));
+    }
     Publish(std::move(cache));
 }
 
-QList<int> TLanguage::CachedNumbers()
+QList<int> TLanguage::RequiredNumbers()
 {
     QList<int> numbers{1111, 1112, 1113};
     for (int number = 1000; number <= 1017; ++number)

@@ -31,12 +31,12 @@ public:
 
     // Switches the language of lookups; the cache follows with CacheTexts.
     void SetLanguage(int index);
-    // Reads the cached message texts again in the current language; any thread may then
-    // read them with LanguageText.
+    // Reads every numbered text again in the current language; any thread may then read them
+    // with LanguageText.
     void CacheTexts();
 
-    // The numbers whose texts are cached.
-    static QList<int> CachedNumbers();
+    // The numbers of the messages and captions every shipped pack holds in each language.
+    static QList<int> RequiredNumbers();
 
 private:
     struct NameColumns {

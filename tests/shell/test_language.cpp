@@ -110,14 +110,15 @@ TEST_F(LanguageTest, WithoutAUsablePackEveryLookupIsEmpty)
 TEST_F(LanguageTest, CachedTextsFollowTheLanguageAndEndWithTheObject)
 {
     {
-        TLanguage language = load({{1111, {}, {}, {}, {"提示", "提示", "Notice"}}, {3000, {}, {}, {}, {"不缓存"}}});
+        TLanguage language = load({{1111, {}, {}, {}, {"提示", "提示", "Notice"}}, {3000, {}, {}, {}, {"图表", "圖表", "Chart"}}});
         EXPECT_EQ(LanguageText(1111), QStringLiteral("提示"));
-        EXPECT_EQ(LanguageText(3000), "");
+        EXPECT_EQ(LanguageText(3000), QStringLiteral("图表"));  // every numbered text, not a fixed list
 
         language.SetLanguage(TLanguage::English);
         EXPECT_EQ(LanguageText(1111), QStringLiteral("提示"));  // until the cache is read again
         language.CacheTexts();
         EXPECT_EQ(LanguageText(1111), "Notice");
+        EXPECT_EQ(LanguageText(3000), "Chart");
     }
     EXPECT_EQ(LanguageText(1111), "");
 }
@@ -152,7 +153,7 @@ protected:
 
 TEST_F(ShippedPack, HoldsEveryMessageAndCaptionInEveryLanguage)
 {
-    QList<int> numbers = TLanguage::CachedNumbers();
+    QList<int> numbers = TLanguage::RequiredNumbers();
     numbers << 5001 << 5002 << 5003 << 5004 << 5005 << 5006 << 5008 << 5009 << 5010;
     for (const int index : {TLanguage::SimplifiedChinese, TLanguage::TraditionalChinese, TLanguage::English}) {
         const TLanguage language(index, packPath());
