@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -557,6 +558,26 @@ TEST_F(ProgramStart, AnOrderPlacedInTheOrderWindowReachesTheOpenOrders)
     EXPECT_TRUE(WaitUntil([&] { return dm.AccountBalance == 49850; })) << dm.AccountBalance;
     EXPECT_TRUE(messages.isEmpty()) << "no confirmation with setbill=0: " << messages.join(u'|').toStdString();
     EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0) << "the order dataset is back to its template";
+}
+
+TEST_F(ProgramStart, TheOrderWindowStartsOnTheProductChosenLast)
+{
+    logInAsRealUser();
+    ASSERT_TRUE(WaitUntil([&] { return window->chartTabs->count() == 1; })) << "the first product's chart";
+    const auto orderWindowProduct = [this] {
+        QString product;
+        placeOrder([&](TfrmOrderBill &order) { product = order.cbbSymbol->currentText(); });
+        return product;
+    };
+    window->ADVColGProduct->setCurrentCell(1, 1);
+    EXPECT_EQ(orderWindowProduct(), QStringLiteral("白银")) << "the grid's row, chosen after the chart";
+
+    QTabBar &tabs = *window->chartTabs->tabBar();
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(0).center());
+    EXPECT_EQ(orderWindowProduct(), QStringLiteral("黄金")) << "the chart tab, clicked after the row";
+
+    window->ADVColGProduct->setCurrentCell(1, 2);
+    EXPECT_EQ(orderWindowProduct(), QStringLiteral("白银")) << "the same row again";
 }
 
 TEST_F(ProgramStart, TheOrderWindowRefusesAmountsOutsideTheLimitsAndTheBalance)

@@ -126,6 +126,7 @@ TfrmMain::TfrmMain(TradingDesk &tradingDesk, IniFile &zorIni, const IniFile &cus
     ShowSysInfo();
     applyColourScheme();
     connectDataModule();
+    followChosenProduct();
     ShowLanguage();  // the language kept from the last run, before the window shows
 }
 

@@ -138,6 +138,10 @@ private:
     // `direction`: the button that has the focus in the order window (1 buy up, 0 buy down).
     void openOrderWindow(std::optional<int> direction = std::nullopt);
     int chosenProduct();
+    // The product the user chose last, a row of the product grid or a chart tab, is the one the
+    // order window starts on.
+    void followChosenProduct();
+    int productAtRow(int row);
     void setKLinePeriod(int minutes);
     // ---- K-line page ----
     QWidget *buildKLinePage();
@@ -156,6 +160,7 @@ private:
     const QString installFolder;
     int ColorScheme = 0;  // Custom.ini [nomal] "skins": 1 dark; other than 0 and 1, no live line
     int LivePeriod = 60;
+    int lastChosenProduct = 0;  // the product number ("symbol"); 0 before the user chose one
     bool layoutRestored = false;
     bool sessionStarted = false;  // a login succeeded: a session that is not alive is being reconnected
     std::unique_ptr<TCanvasTick> liveLine;

@@ -112,19 +112,42 @@ void TfrmMain::openOrderWindow(std::optional<int> direction)
     }
 }
 
-// The product of the active K-line chart, else of the product grid's current row, else the
-// first product.
-int TfrmMain::chosenProduct()
+void TfrmMain::followChosenProduct()
 {
-    if (TfrmStockChart *chart = chartTabs->ActiveChart(); chart && !chart->Symbol().isEmpty())
-        return chart->Symbol().toInt();
-    ClientDataSet &products = desk.Products();
-    if (!products.Active() || products.IsEmpty())
-        return 0;
-    products.SetRecNo(std::max(ADVColGProduct->currentRow(), 0) + 1);
-    return products.FieldByName(QStringLiteral("symbol")).AsInteger();
+    const auto chooseRow = [this](int row) {
+        if (row >= 0)
+            lastChosenProduct = productAtRow(row);
+    };
+    connect(ADVColGProduct, &QTableWidget::currentCellChanged, this, chooseRow);
+    connect(ADVColGProduct, &QTableWidget::cellPressed, this, chooseRow);  // also the row already current
+    const auto chooseSheet = [this](int index) {
+        if (const TQVChartTabSheet *sheet = index >= 0 ? chartTabs->Sheet(index) : nullptr)
+            lastChosenProduct = sheet->Symbol.toInt();
+    };
+    connect(chartTabs, &QTabWidget::currentChanged, this, chooseSheet);
+    connect(chartTabs, &QTabWidget::tabBarClicked, this, chooseSheet);  // also the tab already shown
 }
 
+// The product the user chose last while it is still traded, else the product of the active
+// K-line chart, else of the product grid's current row, else the first product.
+int TfrmMain::chosenProduct()
+{
+    if (lastChosenProduct != 0 && !desk.FeedSymbolOf(lastChosenProduct).isEmpty())
+        return lastChosenProduct;
+    if (TfrmStockChart *chart = chartTabs->ActiveChart(); chart && !chart->Symbol().isEmpty())
+        return chart->Symbol().toInt();
+    return productAtRow(std::max(ADVColGProduct->currentRow(), 0));
+}
+
+// The grid lists the products in their order ("ord"); 0 when there are none.
+int TfrmMain::productAtRow(int row)
+{
+    ClientDataSet &products = desk.Products();
+    if (!products.Active() || products.IsEmpty() || row >= products.RecordCount())
+        return 0;
+    products.SetRecNo(row + 1);
+    return products.FieldByName(QStringLiteral("symbol")).AsInteger();
+}
 
 // A desktop tool: the program named in Custom.ini [tools], else the first of `candidates` that starts.
 void TfrmMain::startTool(const QString &settingKey, const QStringList &candidates)
