@@ -42,6 +42,8 @@ TIPClientBase::TIPClientBase(QObject *owner, Timing timing)
     : QObject(owner)
     , m_timing(timing)
 {
+    m_keepAliveTimer.setObjectName(QStringLiteral("chart keep-alive"));
+    m_connectDeadline.setObjectName(QStringLiteral("chart connect deadline"));
     m_keepAliveTimer.setSingleShot(true);  // re-armed after each pass, so passes never overlap
     m_keepAliveTimer.setInterval(m_timing.keepAlive);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, &TIPClientBase::keepAlive);

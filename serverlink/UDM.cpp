@@ -40,8 +40,10 @@ TDM::TDM()
     SessionAlive = 0;
     nameDataSets();
     CDSBill.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
+    tmrsetBill.setObjectName(QStringLiteral("tmrsetBill"));  // names in the fault soak's figures
     tmrsetBill.setInterval(1000);
     connect(&tmrsetBill, &QTimer::timeout, this, &TDM::tmrsetBillTimer);
+    tmrTime.setObjectName(QStringLiteral("tmrTime"));
     tmrTime.setInterval(1000);
     connect(&tmrTime, &QTimer::timeout, this, &TDM::tmrTimeTimer);
 }

@@ -6,11 +6,20 @@
 
 #include <QPointer>
 
+#include <time.h>
+
 namespace {
 
 constexpr std::chrono::milliseconds kStallBeat(5);
 constexpr std::chrono::seconds kHistoryWait(10);
 const quint32 kChartPeriods[] = {1, 5, 15, 30, 60};
+
+qint64 threadRunMicroseconds()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return qint64(spent.tv_sec) * 1000000 + spent.tv_nsec / 1000;
+}
 
 }  // namespace
 
@@ -36,6 +45,9 @@ SoakTerminal::SoakTerminal(const QString &folder, quint32 seed)
     , m_random(seed)
 {
     m_dm.ShowOrderDialog = false;
+    m_orderBeat.setObjectName(QStringLiteral("order beat"));
+    m_historyBeat.setObjectName(QStringLiteral("history beat"));
+    m_stallMeter.setObjectName(QStringLiteral("stall meter"));
     connect(&m_orderBeat, &QTimer::timeout, this, &SoakTerminal::placeOrder);
     connect(&m_historyBeat, &QTimer::timeout, this, &SoakTerminal::requestHistory);
     m_stallMeter.setTimerType(Qt::PreciseTimer);
@@ -150,9 +162,14 @@ void SoakTerminal::StartStallMeter()
 void SoakTerminal::measureStall()
 {
     const qint64 now = m_stallClock.elapsed();
-    if (m_lastBeatMs >= 0)
-        m_longestStallMs = std::max(m_longestStallMs, now - m_lastBeatMs - qint64(kStallBeat.count()));
+    const qint64 runUs = threadRunMicroseconds();
+    const qint64 stall = now - m_lastBeatMs - qint64(kStallBeat.count());
+    if (m_lastBeatMs >= 0 && stall > m_longestStallMs) {
+        m_longestStallMs = stall;
+        m_longestStallRunMs = (runUs - m_lastBeatRunUs) / 1000;
+    }
     m_lastBeatMs = now;
+    m_lastBeatRunUs = runUs;
 }
 
 void SoakTerminal::End()

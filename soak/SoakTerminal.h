@@ -60,6 +60,9 @@ public:
     const HistoryCounts &History() const { return m_history; }
     const TickCounter &Ticks() const { return m_ticks; }
     qint64 LongestStallMs() const { return m_longestStallMs; }
+    // How much of the longest hold-up this thread spent running: little means it waited for a
+    // core (or in the kernel), not in a handler of its own.
+    qint64 LongestStallRunMs() const { return m_longestStallRunMs; }
     TDM &DataModule() { return m_dm; }
     // Calls cease and the workers stop, as at the terminal's end.
     void End();
@@ -83,6 +86,8 @@ private:
     QTimer m_stallMeter;
     QElapsedTimer m_stallClock;
     qint64 m_lastBeatMs = -1;
+    qint64 m_lastBeatRunUs = 0;  // the thread's processor time at the last beat
     qint64 m_longestStallMs = 0;
+    qint64 m_longestStallRunMs = 0;
     std::jthread m_login;
 };

@@ -6,14 +6,18 @@
 //
 //   orders    every order placed was stored exactly once after it was accepted, or was refused
 //             with a message; none unanswered, none answered or stored twice
+//   session   the session was logged in again after every fault
+//   feed      ticks arrive again after the last fault; every chart asked for was answered,
+//             loaded or failed
 //   relogin   from zord answering again to the session logged in again: median <= 1.5 s, max <= 3 s
-//   stall     the longest hold-up of the event loop: <= 50 ms
+//   stall     the longest hold-up of the event loop: <= 50 ms, with the handler that ran longest
 //   memory    resident size at the end within 10 % of the size halfway
-//   feed      ticks arrive again at the end; every chart asked for was answered, loaded or failed
 //
-//   fault-soak [--cycles N] [--zord PATH] [--seed N] [--keep]
+//   fault-soak [--cycles N] [--zord PATH] [--seed N] [--keep] [--no-time-goals]
 //
-// Six cycles (two minutes) by default; the exit code is 0 when every check passed.
+// Six cycles (two minutes) by default; the exit code is 0 when every check passed. With
+// --no-time-goals the relogin, stall and memory figures are printed without being judged: on a
+// busy machine they speak of the machine as much as of the terminal (the tests run it so).
 
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/SandboxSeed.h"
@@ -21,6 +25,7 @@
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
 #include "soak/FaultProxy.h"
+#include "soak/HandlerClock.h"
 #include "soak/SoakTerminal.h"
 #include "soak/ZordProcess.h"
 #include "sysinfo/SysInfo.h"
@@ -62,6 +67,7 @@ struct Options {
     QString zord;
     quint32 seed = 20261214;
     bool keep = false;
+    bool timeGoals = true;
 };
 
 Options parseOptions(const QCoreApplication &application)
@@ -73,6 +79,8 @@ Options parseOptions(const QCoreApplication &application)
     parser.addOption({QStringLiteral("zord"), QStringLiteral("The zord program (beside this one)."), QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the random orders."), QStringLiteral("N"), QStringLiteral("20261214")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the run's folder (database, zord's log).")});
+    parser.addOption({QStringLiteral("no-time-goals"),
+                      QStringLiteral("Print the relogin, stall and memory figures without judging them.")});
     parser.process(application);
     Options options;
     options.cycles = std::max(1, parser.value(QStringLiteral("cycles")).toInt());
@@ -80,6 +88,7 @@ Options parseOptions(const QCoreApplication &application)
                                                         : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zord"));
     options.seed = parser.value(QStringLiteral("seed")).toUInt();
     options.keep = parser.isSet(QStringLiteral("keep"));
+    options.timeGoals = !parser.isSet(QStringLiteral("no-time-goals"));
     return options;
 }
 
@@ -189,6 +198,21 @@ public:
         return lastLogin ? std::optional<qint64>(*lastLogin - answering) : std::nullopt;
     }
 
+    // Whether the session was logged in at some moment from `from` to `to`.
+    bool LoggedInBetween(qint64 from, qint64 to) const
+    {
+        std::lock_guard lock(m_lock);
+        bool up = false;
+        for (const auto &[at, isUp] : m_changes) {
+            if (at > to)
+                break;
+            if (at > from && isUp)
+                return true;
+            up = isUp;
+        }
+        return up;
+    }
+
 private:
     static constexpr qint64 kSettleMs = 5000;
 
@@ -214,6 +238,7 @@ private:
 struct Figures {
     QList<qint64> reloginMs;
     int restartsWithoutRelogin = 0;
+    int faultsNotRecovered = 0;  // the session was not logged in again before the next fault or the end
     int zordKills = 0;
     int freezes = 0;
     qint64 residentHalfwayKiB = 0;
@@ -254,11 +279,15 @@ public:
             }
         }
         waitUntil(run, kCycle * m_cycles);
-        for (const qint64 answering : m_answering) {
+        for (qsizetype i = 0; i < m_answering.size(); ++i) {
+            const qint64 answering = m_answering[i];
             if (const std::optional<qint64> relogin = m_session.ReloginAfter(answering))
                 m_figures.reloginMs << *relogin;
             else
                 ++m_figures.restartsWithoutRelogin;
+            const qint64 nextFault = i + 1 < m_answering.size() ? m_answering[i + 1] : m_session.Now();
+            if (!m_session.LoggedInBetween(answering, nextFault))
+                ++m_figures.faultsNotRecovered;
         }
         return m_figures;
     }
@@ -339,83 +368,111 @@ struct TerminalFigures {
     OrderLedger orders;
     HistoryCounts charts;
     qint64 longestStallMs = 0;
+    qint64 longestStallRunMs = 0;
+    HandlerClock::Handler longestHandler;
     qint64 ticks = 0;
     qint64 longestTickGapMs = 0;
-    qint64 msSinceLastTick = -1;
+    bool ticksResumed = false;  // a tick came after the last fault
 };
 
-TerminalFigures drainTerminal(SoakTerminal &terminal)
+TerminalFigures drainTerminal(SoakTerminal &terminal, HandlerClock &application)
 {
-    onTerminalThread(terminal, [&] {
+    const qint64 ticksAfterFaults = onTerminalThread(terminal, [&] {
         terminal.StopOrders();
         terminal.StopHistoryRequests();
-        return true;
+        return terminal.Ticks().Count();
     });
     waitOnTerminal(terminal, [&] { return terminal.Orders().Unanswered() == 0; }, 30s);
     waitOnTerminal(terminal, [&] { return terminal.History().asked == terminal.History().answered(); }, 12s);
+    const bool ticksResumed = waitOnTerminal(terminal, [&] { return terminal.Ticks().Count() > ticksAfterFaults; }, 30s);
     return onTerminalThread(terminal, [&] {
-        return TerminalFigures{terminal.Orders(), terminal.History(), terminal.LongestStallMs(), terminal.Ticks().Count(),
-                               terminal.Ticks().LongestGapMs(), terminal.Ticks().MsSinceLastTick()};
+        return TerminalFigures{terminal.Orders(), terminal.History(), terminal.LongestStallMs(), terminal.LongestStallRunMs(), application.Longest(),
+                               terminal.Ticks().Count(), terminal.Ticks().LongestGapMs(), ticksResumed};
     });
 }
 
+// Prints each figure with its verdict; a figure not judged reads "--".
 class Verdict {
 public:
-    void check(bool ok, const char *what, const QString &figures)
+    explicit Verdict(bool judgeTimes)
+        : m_judgeTimes(judgeTimes)
     {
-        std::printf("%-8s %-4s %s\n", what, ok ? "ok" : "FAIL", qPrintable(figures));
-        m_passed = m_passed && ok;
+    }
+    void check(bool ok, const char *what, const QString &figures) { print(ok ? "ok" : "FAIL", ok, what, figures); }
+    // Relogin, stall and memory: judged only when the run judges them.
+    void checkTimed(bool ok, const char *what, const QString &figures)
+    {
+        if (m_judgeTimes)
+            check(ok, what, figures);
+        else
+            print("--", true, what, figures);
     }
     bool passed() const { return m_passed; }
 
 private:
+    void print(const char *verdict, bool ok, const char *what, const QString &figures)
+    {
+        std::printf("%-8s %-4s %s\n", what, verdict, qPrintable(figures));
+        m_passed = m_passed && ok;
+    }
+
+    const bool m_judgeTimes;
     bool m_passed = true;
 };
 
-bool report(const Figures &faults, const TerminalFigures &terminal, const OrderLedger::Reconciliation &orders)
+bool report(const Figures &faults, const TerminalFigures &terminal, const OrderLedger::Reconciliation &orders,
+            bool judgeTimes)
 {
     std::printf("fault-soak: zord killed %d times and frozen %d times; the feed stalled and cut, the chart history refused, "
                 "as often\n", faults.zordKills, faults.freezes);
     for (const QString &fault : orders.faults.mid(0, 20))
         std::printf("  fault: %s\n", qPrintable(fault));
-    Verdict verdict;
+    Verdict verdict(judgeTimes);
     verdict.check(orders.faults.isEmpty(), "orders",
                   QStringLiteral("placed %1, accepted %2 (stored %3), refused %4 (of which reached the server %5), "
                                  "unanswered %6, faults %7")
                       .arg(orders.placed).arg(orders.accepted).arg(orders.stored).arg(orders.refused)
                       .arg(orders.refusedButStored).arg(orders.unanswered).arg(orders.faults.size()));
 
+    verdict.check(faults.faultsNotRecovered == 0, "session",
+                  QStringLiteral("logged in again after %1 of %2 faults")
+                      .arg(faults.zordKills + faults.freezes - faults.faultsNotRecovered).arg(faults.zordKills + faults.freezes));
+
+    const HistoryCounts &charts = terminal.charts;
+    verdict.check(terminal.ticksResumed && charts.unanswered == 0 && charts.loaded > 0, "feed",
+                  QStringLiteral("%1 ticks, longest gap %2 ms, ticks %3 after the last fault; charts asked %4, loaded %5, "
+                                 "failed %6, unanswered %7")
+                      .arg(terminal.ticks).arg(terminal.longestTickGapMs)
+                      .arg(terminal.ticksResumed ? QStringLiteral("came") : QStringLiteral("did not come")).arg(charts.asked)
+                      .arg(charts.loaded).arg(charts.failed).arg(charts.unanswered));
+
     const QList<qint64> &relogins = faults.reloginMs;
     const qint64 longest = relogins.isEmpty() ? 0 : *std::max_element(relogins.begin(), relogins.end());
     QStringList each;
     for (const qint64 ms : relogins)
         each << QString::number(ms);
-    verdict.check(!relogins.isEmpty() && median(relogins) <= 1500 && longest <= 3000, "relogin",
-                  QStringLiteral("median %1 ms, max %2 ms over %3 relogins [%4]; the session stood %5 times")
-                      .arg(median(relogins)).arg(longest).arg(relogins.size()).arg(each.join(QLatin1Char(' ')))
-                      .arg(faults.restartsWithoutRelogin));
+    verdict.checkTimed(!relogins.isEmpty() && median(relogins) <= 1500 && longest <= 3000, "relogin",
+                       QStringLiteral("median %1 ms, max %2 ms over %3 relogins [%4]; the session stood %5 times")
+                           .arg(median(relogins)).arg(longest).arg(relogins.size()).arg(each.join(QLatin1Char(' ')))
+                           .arg(faults.restartsWithoutRelogin));
 
-    verdict.check(terminal.longestStallMs <= 50, "stall",
-                  QStringLiteral("longest hold-up of the event loop %1 ms").arg(terminal.longestStallMs));
+    verdict.checkTimed(terminal.longestStallMs <= 50, "stall",
+                       QStringLiteral("longest hold-up of the event loop %1 ms (the thread ran %2 ms of it); "
+                                      "longest handler %3.%4 ms: %5")
+                           .arg(terminal.longestStallMs).arg(terminal.longestStallRunMs)
+                           .arg(terminal.longestHandler.microseconds / 1000)
+                           .arg(terminal.longestHandler.microseconds % 1000 / 100).arg(terminal.longestHandler.name));
 
     const double growth = faults.residentHalfwayKiB > 0 ? double(faults.residentEndKiB) / double(faults.residentHalfwayKiB) : 0;
-    verdict.check(growth > 0 && growth <= 1.10, "memory",
-                  QStringLiteral("resident %1 KiB halfway, %2 KiB at the end (%3 %)")
-                      .arg(faults.residentHalfwayKiB).arg(faults.residentEndKiB).arg((growth - 1) * 100, 0, 'f', 1));
-
-    const HistoryCounts &charts = terminal.charts;
-    verdict.check(terminal.msSinceLastTick >= 0 && terminal.msSinceLastTick < 3000 && charts.unanswered == 0 && charts.loaded > 0,
-                  "feed",
-                  QStringLiteral("%1 ticks, longest gap %2 ms, last tick %3 ms before the end; charts asked %4, loaded %5, "
-                                 "failed %6, unanswered %7")
-                      .arg(terminal.ticks).arg(terminal.longestTickGapMs).arg(terminal.msSinceLastTick).arg(charts.asked)
-                      .arg(charts.loaded).arg(charts.failed).arg(charts.unanswered));
+    verdict.checkTimed(growth > 0 && growth <= 1.10, "memory",
+                       QStringLiteral("resident %1 KiB halfway, %2 KiB at the end (%3 %)")
+                           .arg(faults.residentHalfwayKiB).arg(faults.residentEndKiB).arg((growth - 1) * 100, 0, 'f', 1));
     std::fflush(stdout);
     return verdict.passed();
 }
 
 // The run's own folder holds zord's database and log and the terminal's run log.
-int run(QCoreApplication &application, const Options &options)
+int run(HandlerClock &application, const Options &options)
 {
     QTemporaryDir folder;
     folder.setAutoRemove(!options.keep);
@@ -446,16 +503,17 @@ int run(QCoreApplication &application, const Options &options)
             terminal.StartOrders(kOrderBeat);
             terminal.StartHistoryRequests(kHistoryBeat, history.Port());
             terminal.StartStallMeter();
+            application.Start();
             return true;
         });
         Figures faults = FaultPlayer(zord, ports, feed, history, terminal.DataModule(), options.cycles).Play();
         faults.residentEndKiB = residentKiB();
-        const TerminalFigures measured = drainTerminal(terminal);
+        const TerminalFigures measured = drainTerminal(terminal, application);
         zord.Kill();
         const OrderLedger::Reconciliation orders = measured.orders.Reconcile(storedAmounts(databasePath, lastBillBefore));
         if (options.keep)
             std::printf("fault-soak: the run's folder is kept: %s\n", qPrintable(folder.path()));
-        return report(faults, measured, orders) ? 0 : 1;
+        return report(faults, measured, orders, options.timeGoals) ? 0 : 1;
     };
     std::thread controller([&] {
         int exitCode = 2;
@@ -476,7 +534,7 @@ int run(QCoreApplication &application, const Options &options)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    HandlerClock application(argc, argv);
     const Options options = parseOptions(application);
     try {
         return run(application, options);
