@@ -29,6 +29,8 @@ QString LiveProfitText(const QString &direction, const QString &currentPrice, co
     return won ? expectedGain : u'-' + amount;
 }
 
+// Up for a rise and down for a fall, as a trader reads every price board: an arrow pointing the
+// other way would tell of the opposite move, and an order placed on it would be placed against it.
 QString PriceArrow(double oldPrice, double newPrice)
 {
     return newPrice >= oldPrice ? QStringLiteral("▲") : QStringLiteral("▼");
