@@ -227,7 +227,8 @@ void TDM::tmrsetBillTimer()
 void TDM::takeLostSends(std::vector<SaveOutcome> &outcomes)
 {
     while (int(pendingSaves.size()) > link.sysCommAsync().Outstanding()) {
-        outcomes.push_back({{false, QStringLiteral("the link was made anew before the answer came")}, std::move(pendingSaves.front())});
+        outcomes.push_back({{false, QStringLiteral("the link was made anew before the answer came"), false},
+                            std::move(pendingSaves.front())});
         pendingSaves.pop_front();
     }
 }
@@ -243,7 +244,7 @@ TDM::SaveOutcome TDM::retrieveSaveAnswer()
         if (!result.Result)
             checkNetError(result.ErrMsg);
     } catch (const std::exception &error) {
-        outcome.answer = {false, ErrorText(error)};
+        outcome.answer = {false, ErrorText(error), false};  // the send may have reached the server
         checkNetError(ErrorText(error));
         WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + ErrorText(error));
     }
@@ -253,12 +254,10 @@ TDM::SaveOutcome TDM::retrieveSaveAnswer()
 void TDM::tellOutcomes(const std::vector<SaveOutcome> &outcomes)
 {
     for (const SaveOutcome &outcome : outcomes) {
-        if (!outcome.answer.accepted)
+        if (!outcome.answer.accepted && outcome.answer.known)
             emit errorMessage(LanguageText(1005) + outcome.answer.message);
         if (outcome.tell)
             outcome.tell(outcome.answer);
-        if (outcome.answer.accepted && ShowOrderDialog)
-            emit infoMessage(LanguageText(1006));
     }
     answersInHand = false;
 }

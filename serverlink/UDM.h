@@ -63,8 +63,6 @@ public:
     QByteArray ProductSnapshot;  // CDSProduct's data after the base load
     std::atomic<double> AccountBalance = 0;
     std::atomic<double> BonusBalance = 0;
-    // Custom.ini [dzdialog] "setbill": tell the user when an order was accepted.
-    std::atomic_bool ShowOrderDialog = true;
 
     QMutex &BroadcastLock() { return broadcastLock; }
     // CDSsetbill is written by the order window and sent by the submission thread: both hold this.
@@ -76,10 +74,13 @@ public:
     void saveData(ClientDataSet &DS, const QString &ID);
 
     // The outcome of one asynchronous save: accepted (after the reloads that follow it), or why
-    // not: the link was busy, the send failed or the server refused.
+    // not: the link was busy, the send failed or the server refused. When the answer was lost on
+    // the way back (the link failed or was made anew after the send), the server may have taken
+    // the changes or not: the outcome is not known.
     struct SaveAnswer {
         bool accepted = false;
         QString message;
+        bool known = true;
     };
     using SaveAnswered = std::function<void(const SaveAnswer &)>;
     // Sends DS's changes without waiting; the answer timer takes the server's answer. `takeSent`
@@ -116,6 +117,9 @@ public:
     void checkNetError(const QString &text);
     // Starts `TReConnect`, which logs in again whenever the session is lost.
     void StartReConnect();
+    // Asks the reconnect thread to read the server clock at once, from any thread: a server that
+    // is gone is then noticed (the session reads as lost) without waiting for the next call.
+    void ProbeSession();
     // The program ends: the reconnect thread stops and every call to the server, under way or to
     // come, fails at once, so that the threads waiting on the server end within moments. The
     // data module's destructor then logs out, allowing that last call a second.
@@ -152,6 +156,9 @@ signals:
     void serverClockUnreadable();
     // The server ended this terminal's session and orders it to end, for `reason`.
     void shutDownOrdered(const QString &reason);
+    // The reconnect thread logged in again after the session was lost; what the terminal shows
+    // of the account may be stale.
+    void loggedInAgain();
 
 private:
     void nameDataSets();
@@ -189,6 +196,7 @@ private:
     std::mutex reconnectLock;
     std::condition_variable_any reconnectWake;  // a network failure was noticed
     bool sessionLossNoticed = false;            // guarded by reconnectLock
+    bool probeAsked = false;                    // guarded by reconnectLock
     std::jthread TReConnect;
     std::jthread orderReload;    // the reloads after accepted orders
     bool answersInHand = false;  // on the GUI thread: answers taken and not yet all told

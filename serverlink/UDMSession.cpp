@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -172,6 +173,15 @@ void TDM::StartReConnect()
         TReConnect = std::jthread([this](std::stop_token stop) { runReConnect(stop); });
 }
 
+void TDM::ProbeSession()
+{
+    {
+        std::lock_guard lock(reconnectLock);
+        probeAsked = true;
+    }
+    reconnectWake.notify_all();
+}
+
 void TDM::EndCalls()
 {
     TReConnect.request_stop();
@@ -188,11 +198,19 @@ void TDM::runReConnect(std::stop_token stop)
                 WriteLog(QStringLiteral("TReConnect 重新登录"));
                 LogOutQuiet();
                 SessionAlive = relogin() ? 1 : 0;
+                if (SessionAlive)
+                    emit loggedInAgain();
             }
-            std::unique_lock lock(reconnectLock);
-            const auto beat = SessionAlive == 0 ? kReloginRetry : kReconnectBeat;
-            reconnectWake.wait_for(lock, stop, beat, [this] { return sessionLossNoticed; });
-            sessionLossNoticed = false;
+            bool probe = false;
+            {
+                std::unique_lock lock(reconnectLock);
+                const auto beat = SessionAlive == 0 ? kReloginRetry : kReconnectBeat;
+                reconnectWake.wait_for(lock, stop, beat, [this] { return sessionLossNoticed || probeAsked; });
+                sessionLossNoticed = false;
+                probe = std::exchange(probeAsked, false);
+            }
+            if (probe && SessionAlive && !stop.stop_requested())
+                SyncServerTime();
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TReConnect ") + ErrorText(error));

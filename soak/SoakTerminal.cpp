@@ -44,7 +44,6 @@ SoakTerminal::SoakTerminal(const QString &folder, quint32 seed)
     : m_desk(m_dm, DeskSettings(), folder)
     , m_random(seed)
 {
-    m_dm.ShowOrderDialog = false;
     m_orderBeat.setObjectName(QStringLiteral("order beat"));
     m_historyBeat.setObjectName(QStringLiteral("history beat"));
     m_stallMeter.setObjectName(QStringLiteral("stall meter"));

@@ -20,6 +20,21 @@
 namespace {
 
 const QString kSavedParameters = QStringLiteral("system.dat");
+constexpr int kOutcomeUnknownText = 3402;
+constexpr int kNotPlacedText = 3404;
+// The texts without a language pack.
+const QString kOutcomeUnknownChinese = QStringLiteral("订单结果未知：连接中断，恢复后将查询 %1 是否已下单。");
+const QString kNotPlacedChinese = QStringLiteral("已查明：%1 未下单。");
+constexpr std::chrono::milliseconds kLookUpBeat(1000);
+// An order that reached a server as its answer was lost is stored within moments of the server
+// answering again; the look-up waits that long after the last lost answer.
+constexpr qint64 kLookUpGraceMs = 3000;
+
+QString languageTextOr(int number, const QString &withoutPack)
+{
+    const QString text = LanguageText(number);
+    return text.isEmpty() ? withoutPack : text;
+}
 
 bool holdsOneRecord(const ClientDataSet &dataSet)
 {
@@ -44,13 +59,17 @@ TradingDesk::TradingDesk(TDM &dm, const DeskSettings &deskSettings, const QStrin
     , settings(deskSettings)
     , installFolder(folder)
 {
-    dm.ShowOrderDialog = settings.ShowOrderDialog;
     connect(&dm, &TDM::accountChanged, this, [this] {
         addUpOpenOrders();
         emit openOrdersChanged();
     });
     // A settled order leaves the open orders at once, not at the refresher's next due time.
     connect(&dm, &TDM::ordersSettled, this, &TradingDesk::RequestReload);
+    // While the session was lost the server may have settled orders, or lost them.
+    connect(&dm, &TDM::loggedInAgain, this, &TradingDesk::RequestReload);
+    outcomeLookup.setObjectName(QStringLiteral("outcomeLookup"));
+    outcomeLookup.setInterval(kLookUpBeat);
+    connect(&outcomeLookup, &QTimer::timeout, this, &TradingDesk::lookUpUnknownOrders);
 }
 
 TradingDesk::~TradingDesk()
@@ -66,6 +85,7 @@ void TradingDesk::StartSession(const QByteArray &account)
     loadTradingParameters();
     loadProducts();
     openBills.clear();  // another account's orders are not this one's settlements
+    takenBills.clear();
     addUpOpenOrders();
     try {
         dataModule.StartReConnect();
@@ -199,9 +219,14 @@ void TradingDesk::lookUpResults(QList<SettledOrder> settled)
             ClientDataSet records;
             if (!packet.isEmpty())
                 records.SetData(packet);
-            for (SettledOrder &order : settled)
-                if (records.Active() && records.Locate(QStringLiteral("billid"), {order.billid}))
+            for (SettledOrder &order : settled) {
+                if (!records.Active())
+                    continue;  // not read: the result is not known
+                if (records.Locate(QStringLiteral("billid"), {order.billid}))
                     order.result = records.FieldByName(QStringLiteral("Profitloss")).AsFloat();
+                else
+                    order.vanished = true;
+            }
         } catch (const std::exception &error) {
             WriteLog(QStringLiteral("TradingDesk.lookUpResults ") + ErrorText(error));
         }
@@ -297,7 +322,7 @@ void TradingDesk::StopSubmission()
 
 void TradingDesk::joinQueries()
 {
-    for (std::jthread *query : {&accountReload, &tradeRecordQuery, &settlementQuery}) {
+    for (std::jthread *query : {&accountReload, &tradeRecordQuery, &settlementQuery, &outcomeQuery}) {
         if (query->joinable())
             query->join();
     }
@@ -305,6 +330,7 @@ void TradingDesk::joinQueries()
 
 void TradingDesk::StopWorkers()
 {
+    outcomeLookup.stop();
     joinQueries();
     orderSubmission.reset();
     liveRefresher.reset();
@@ -359,6 +385,7 @@ bool TradingDesk::submit(const NewOrder &order, OrderAnswered answered)
             answered({false, *refusal});
         return false;
     }
+    emit orderSent(appendedOrders.constLast().sent);
     if (orderSubmission)
         orderSubmission->RequestSubmission();
     return true;
@@ -372,6 +399,12 @@ void TradingDesk::appendOrder(const NewOrder &order, OrderAnswered answered)
     };
     static const char *const kFields[] = {"custid", "Billid", "symbol", "FrameData", "itype", "amount",
                                           "openprice", "dtopen", "closeprice", "Dsymbol", "checksum"};
+    QString product;
+    if (products) {
+        for (const TProduct &each : products->aProducts())
+            if (each.symbol == order.product && product.isEmpty())
+                product = each.sname;
+    }
     QMutexLocker locker(&dataModule.SetBillLock());
     ClientDataSet &orders = dataModule.CDSsetbill;
     orders.Append();
@@ -383,7 +416,7 @@ void TradingDesk::appendOrder(const NewOrder &order, OrderAnswered answered)
         orders.Cancel();
         throw;
     }
-    appendedOrders << std::move(answered);
+    appendedOrders << PendingOrder{{order, product, values.at(7).toDateTime()}, std::move(answered)};
 }
 
 // Runs under SetBillLock() as the submission thread takes the appended orders: they travel
@@ -393,13 +426,98 @@ TDM::SaveAnswered TradingDesk::takeSent()
     return [desk = QPointer<TradingDesk>(this), sent = std::exchange(appendedOrders, {})](const TDM::SaveAnswer &answer) {
         if (!desk)
             return;
-        QMetaObject::invokeMethod(desk, [sent, answer] {
-            for (const OrderAnswered &answered : sent) {
-                if (answered)
-                    answered({answer.accepted, answer.message});
+        QMetaObject::invokeMethod(desk, [desk, sent, answer] {
+            for (const PendingOrder &order : sent) {
+                if (desk)
+                    desk->tellAnswer(order.sent, order.answered, answer);
             }
         });
     };
+}
+
+// The grids were reloaded before an accepted order is told, so the open orders show it.
+void TradingDesk::tellAnswer(const SentOrder &sent, const OrderAnswered &answered, const TDM::SaveAnswer &answer)
+{
+    OrderAnswer told{answer.accepted, answer.message, answer.known};
+    if (answer.accepted) {
+        const std::optional<ListedOrder> listed = FindListedOrder(dataModule.CDSBill, sent, takenBills);
+        if (listed)
+            takenBills.insert(listed->billid);
+        emit orderAccepted({sent, listed});
+    } else if (answer.known) {
+        emit orderRefused(sent, answer.message);
+    } else {
+        WriteLog(QStringLiteral("TradingDesk: the answer to ") + SentOrderText(sent) + QStringLiteral(" was lost: ")
+                 + answer.message);
+        unknownOrders << PendingOrder{sent, answered};
+        sinceUnknownAnswer.start();
+        outcomeLookup.start();
+        told.message = languageTextOr(kOutcomeUnknownText, kOutcomeUnknownChinese).arg(SentOrderText(sent));
+        emit orderOutcomeUnknown(sent);
+    }
+    if (answered)
+        answered(told);
+}
+
+// Once the session is back, the unknown orders are looked up in the open orders and the trade
+// records of their days, on a worker.
+void TradingDesk::lookUpUnknownOrders()
+{
+    if (unknownOrders.isEmpty()) {
+        outcomeLookup.stop();
+        return;
+    }
+    if (lookUpRunning || SessionAlive != 1 || sinceUnknownAnswer.elapsed() < kLookUpGraceMs)
+        return;
+    QDateTime earliest = unknownOrders.constFirst().sent.sentAt;
+    for (const PendingOrder &order : std::as_const(unknownOrders))
+        earliest = std::min(earliest, order.sent.sentAt);
+    const QDateTime from = earliest.addSecs(-600);
+    const QDateTime to = ServerTime().addSecs(600);
+    lookUpRunning = true;
+    const auto query = [this, from, to] {
+        ClientDataSet open;
+        open.SetName(dataModule.CDSBill.Name());
+        open.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
+        dataModule.getData(open, QStringLiteral("888801"));
+        return std::pair{open.Active() ? open.Data() : QByteArray(), loadTradeRecords(from, to, QStringLiteral("2"))};
+    };
+    RunOnWorker(outcomeQuery, this, query, [this, asked = unknownOrders.size()](const std::pair<QByteArray, QByteArray> &found) {
+        lookUpRunning = false;
+        if (found.first.isEmpty() || found.second.isEmpty())
+            return;  // the next beat asks again
+        resolveUnknownOrders(found.first, found.second, asked);
+    });
+}
+
+// The first `asked` unknown orders, those lost before the look-up began, are placed when the
+// server lists them.
+void TradingDesk::resolveUnknownOrders(const QByteArray &openPacket, const QByteArray &recordPacket, qsizetype asked)
+{
+    ClientDataSet open;
+    ClientDataSet records;
+    try {
+        open.SetData(openPacket);
+        records.SetData(recordPacket);
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TradingDesk.resolveUnknownOrders ") + ErrorText(error));
+        return;
+    }
+    const QList<PendingOrder> resolved = unknownOrders.mid(0, asked);
+    unknownOrders.remove(0, std::min(asked, unknownOrders.size()));
+    for (const PendingOrder &order : resolved) {
+        std::optional<ListedOrder> listed = FindListedOrder(open, order.sent, takenBills);
+        if (!listed)
+            listed = FindListedOrder(records, order.sent, takenBills);
+        if (listed)
+            takenBills.insert(listed->billid);
+        WriteLog(QStringLiteral("TradingDesk: ") + SentOrderText(order.sent)
+                 + (listed ? QStringLiteral(" was placed as %1").arg(listed->billid) : QStringLiteral(" was not placed")));
+        emit orderOutcomeFound(order.sent, listed.has_value());
+        const QString why = listed ? QString() : languageTextOr(kNotPlacedText, kNotPlacedChinese).arg(SentOrderText(order.sent));
+        if (order.answered)
+            order.answered({listed.has_value(), why, true});
+    }
 }
 
 void TradingDesk::RequestReload()

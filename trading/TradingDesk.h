@@ -13,7 +13,13 @@
 //   (`tmrsetBill`) takes the server's answer; when it accepted, the open orders ("888801") and
 //   the balances ("888Q03") are reloaded, the desk adds up the open orders again
 //   (openOrdersChanged: the grids) and tells every order of that send its answer (the callback
-//   given to submit()). Refusals, the desk's own or the server's, reach the callback too.
+//   given to submit()). Refusals, the desk's own or the server's, reach the callback too. An
+//   order whose answer was lost on the way back is told that its outcome is not known; once the
+//   session is back the desk looks it up in the open orders and the trade records
+//   (SentOrders.h) and tells it again whether it was placed.
+// - A relogin after a lost session reloads the open orders and the account: what the server
+//   holds may have changed meanwhile. An open order that left without a settlement record is
+//   reported as vanished.
 // - A tick: feed socket -> TickStore (tick lists, last prices). Once a second the live grid
 //   refresher `TFixAdv` hands the prices on (pricesRefreshed: the grids' prices and live
 //   results); when an open order reaches its close time, or the user asks (RequestReload), it
@@ -30,12 +36,15 @@
 #include "serverlink/UDM.h"
 #include "trading/OrderRules.h"
 #include "trading/ProductTable.h"
+#include "trading/SentOrders.h"
 #include "trading/TradingRules.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -62,18 +71,12 @@ struct DeskSettings {
     static DeskSettings From(const IniFile &custom);
 };
 
-// An order as the order window chose it.
-struct NewOrder {
-    int product = 0;    // the product number ("symbol")
-    int minutes = 0;    // the period ("FrameData")
-    int direction = 0;  // 1 buy up, 0 buy down
-    double amount = 0;
-};
-
-// What became of one submitted order.
+// What became of one submitted order. An order whose answer was lost hears {known = false}
+// first, and its outcome once the desk has looked it up.
 struct OrderAnswer {
     bool accepted = false;
     QString message;  // why not: the desk's warning or the server's message
+    bool known = true;
 };
 using OrderAnswered = std::function<void(const OrderAnswer &)>;
 
@@ -91,6 +94,13 @@ struct SettledOrder {
     double amount = 0;
     QDateTime opened;
     std::optional<double> result;  // "Profitloss"; none when the trade records did not tell
+    bool vanished = false;         // the trade records were read and do not hold it
+};
+
+// An order the server accepted, as the open orders list it when they show it.
+struct PlacedOrder {
+    SentOrder sent;
+    std::optional<ListedOrder> listed;
 };
 
 class TradingDesk : public QObject {
@@ -166,6 +176,16 @@ signals:
     void pricesRefreshed(const QHash<QString, QString> &pricesByName);
     // Open orders that are gone since the last load, settled, with their results.
     void ordersSettled(const QList<SettledOrder> &orders);
+    // An order passed the desk's checks and is on its way to the server.
+    void orderSent(const SentOrder &order);
+    // The server accepted an order (after the reload of the open orders).
+    void orderAccepted(const PlacedOrder &order);
+    // The server refused an order, with its reason.
+    void orderRefused(const SentOrder &order, const QString &why);
+    // An order's answer was lost: whether it was placed is looked up once the session is back.
+    void orderOutcomeUnknown(const SentOrder &order);
+    // What the look-up found of an order whose answer was lost.
+    void orderOutcomeFound(const SentOrder &order, bool placed);
 
 private:
     void reloadAccount(const QByteArray &account);
@@ -182,6 +202,9 @@ private:
     std::optional<QString> refusalOf(const NewOrder &order) const;
     void appendOrder(const NewOrder &order, OrderAnswered answered);
     TDM::SaveAnswered takeSent();
+    void tellAnswer(const SentOrder &sent, const OrderAnswered &answered, const TDM::SaveAnswer &answer);
+    void lookUpUnknownOrders();
+    void resolveUnknownOrders(const QByteArray &openPacket, const QByteArray &recordPacket, qsizetype asked);
     void joinQueries();
 
     TDM &dataModule;
@@ -194,11 +217,22 @@ private:
     OrderTotals openOrders;
     QHash<QString, OrderTotals> openOrdersByProduct;
     QHash<qint64, SettledOrder> openBills;  // as last loaded, by "billid"
-    QList<OrderAnswered> appendedOrders;  // guarded by the data module's SetBillLock()
+    // An order appended and not yet answered, or answered without a known outcome.
+    struct PendingOrder {
+        SentOrder sent;
+        OrderAnswered answered;
+    };
+    QList<PendingOrder> appendedOrders;  // guarded by the data module's SetBillLock()
+    QList<PendingOrder> unknownOrders;   // answers lost, to be looked up
+    QSet<qint64> takenBills;             // listed orders already found for a sent one
+    QTimer outcomeLookup;                // looks the unknown orders up while there are any
+    QElapsedTimer sinceUnknownAnswer;    // the server gets a moment to store what reached it
+    bool lookUpRunning = false;
     std::unique_ptr<TAcceptTick> feed;
     std::unique_ptr<TFixAdv> liveRefresher;
     std::unique_ptr<TsetBill> orderSubmission;
     std::jthread accountReload;
     std::jthread tradeRecordQuery;
     std::jthread settlementQuery;
+    std::jthread outcomeQuery;
 };

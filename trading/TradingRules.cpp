@@ -1,6 +1,7 @@
 #include "trading/TradingRules.h"
 
 #include "dataset/ClientDataSet.h"
+#include "shell/ULanguage.h"
 
 #include <cmath>
 
@@ -8,6 +9,7 @@ namespace {
 
 const QString kDefaultQuickAmounts = QStringLiteral("10,50,100,500,1000");
 constexpr int kQuickAmountCount = 5;
+constexpr int kPeriodCloseText = 3409;
 
 // The parameter's value text, or nothing when the dataset has no such record.
 std::optional<QString> parameterText(ClientDataSet &parameters, const QString &id)
@@ -57,7 +59,9 @@ QDateTime PeriodCloseTime(int minutes, const QDateTime &serverTime)
 
 QString PeriodCloseText(int minutes, const QDateTime &serverTime)
 {
-    return QStringLiteral("%1分钟 [平单时间:%2]         ")
+    const QString chosenLanguage = LanguageText(kPeriodCloseText);
+    const QString text = chosenLanguage.isEmpty() ? QStringLiteral("%1分钟 [平单时间:%2]") : chosenLanguage;
+    return (text + QStringLiteral("         "))
         .arg(minutes)
         .arg(PeriodCloseTime(minutes, serverTime).toString(QStringLiteral("MM-dd HH:mm")));
 }

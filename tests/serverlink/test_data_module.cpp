@@ -168,13 +168,12 @@ TEST_F(DataModule, QueriesClearTheirParametersAndAFailureLeavesTheDataSetClosed)
 TEST_F(DataModule, AnOrderSavedInTheBackgroundReloadsOrdersAndBalances)
 {
     ASSERT_TRUE(login(demo::kRealUser).ok);
-    QSignalSpy accepted(dm.get(), &TDM::infoMessage);
+    QSignalSpy reloaded(dm.get(), &TDM::accountChanged);
     ASSERT_TRUE(dm->EnsureSetBill());
     dm->CDSsetbill.AppendRecord({0, demo::kRealCustomer, 1, "XAUUSD", 1, 250.0, 0.0, 0.0, QVariant(), 5, "checksum"});
     dm->saveDataP_asyc(dm->CDSsetbill, QStringLiteral("888802"));
     EXPECT_EQ(dm->CDSsetbill.RecordCount(), 0) << "back to the template at once";
-    ASSERT_TRUE(WaitUntil([&] { return accepted.count() > 0; }));
-    EXPECT_EQ(accepted.first().first().toString(), LanguageText(1006));
+    ASSERT_TRUE(WaitUntil([&] { return reloaded.count() > 0; }));
     EXPECT_EQ(dm->CDSBill.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(dm->AccountBalance, 50000 - 250);
 }

@@ -10,10 +10,14 @@
 #include "tests/support/EventWait.h"
 #include "tests/support/TempInstallation.h"
 #include "trading/TradingDesk.h"
+#include "trading/TradingRules.h"
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -131,6 +135,60 @@ TEST_F(TradingDeskCore, OrdersOutsideTheLimitsOrTheTradingHoursAreRefusedWithout
     }
     EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0) << "nothing appended";
     EXPECT_EQ(desk.OpenOrderCount(), 0);
+}
+
+// The server holds still while the channel gives up on the answer: whether the order was placed
+// is not known until the desk looks it up, once the server answers again.
+TEST_F(TradingDeskCore, AnOrderWhoseAnswerWasLostIsLookedUpAndToldWhetherItWasPlaced)
+{
+    struct Case {
+        const char *what;
+        NewOrder order;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"stored while its answer was lost", {kGold, 5, 1, 123}, true},
+        {"refused while its answer was lost", {99, 5, 1, 124}, false},
+    };
+    QList<std::pair<SentOrder, bool>> found;
+    QObject::connect(&desk, &TradingDesk::orderOutcomeFound,
+                     [&found](const SentOrder &sent, bool placed) { found.append({sent, placed}); });
+    for (const Case &lost : cases) {
+        QList<OrderAnswer> answers;
+        dm.Link().ActiveChannel()->setTimeout(std::chrono::milliseconds(300));
+        std::thread freeze([this] { sandbox.run([](SandboxServer &) { QThread::msleep(1500); }); });
+        desk.submit(lost.order, [&answers](const OrderAnswer &heard) { answers.append(heard); });
+        ASSERT_TRUE(WaitUntil([&] { return !answers.isEmpty(); })) << lost.what;
+        freeze.join();
+        dm.Link().ActiveChannel()->setTimeout(std::chrono::seconds(60));
+        EXPECT_FALSE(answers.first().known) << lost.what << ": " << qPrintable(answers.first().message);
+        EXPECT_FALSE(answers.first().accepted) << lost.what;
+
+        ASSERT_TRUE(WaitUntil([&] { return answers.size() == 2; }, 20000)) << lost.what << ": looked up once the server is back";
+        EXPECT_TRUE(answers.last().known) << lost.what;
+        EXPECT_EQ(answers.last().accepted, lost.placed) << lost.what << ": " << qPrintable(answers.last().message);
+        ASSERT_FALSE(found.isEmpty()) << lost.what;
+        EXPECT_EQ(found.last().second, lost.placed) << lost.what;
+        EXPECT_DOUBLE_EQ(found.last().first.order.amount, lost.order.amount) << lost.what;
+    }
+    EXPECT_EQ(found.size(), 2) << "each told once";
+}
+
+TEST_F(TradingDeskCore, AnAcceptedOrderIsToldWithItsPriceAndCloseTime)
+{
+    std::optional<PlacedOrder> placed;
+    QObject::connect(&desk, &TradingDesk::orderAccepted, [&placed](const PlacedOrder &order) { placed = order; });
+    QStringList sent;
+    QObject::connect(&desk, &TradingDesk::orderSent, [&sent](const SentOrder &order) { sent << SentOrderText(order); });
+    const std::optional<OrderAnswer> answer = answerTo({kSilver, 15, 0, 70});
+    ASSERT_TRUE(answer && answer->accepted);
+    EXPECT_EQ(sent, QStringList{QStringLiteral("白银 买跌 70 (15分钟)")}) << "told as it left";
+    ASSERT_TRUE(placed.has_value());
+    ASSERT_TRUE(placed->listed.has_value()) << "found among the open orders";
+    dm.CDSBill.First();
+    EXPECT_EQ(placed->listed->billid, dm.CDSBill.FieldByName(QStringLiteral("billid")).AsLargeInt());
+    EXPECT_GT(placed->listed->openPrice, 0);
+    EXPECT_EQ(placed->listed->closes, PeriodCloseTime(15, placed->sent.sentAt));
 }
 
 TEST_F(TradingDeskCore, TheOpenOrderTotalsLimitTheNextOrder)

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kSettledText = 2032;
 constexpr int kResultUnknownText = 2033;
+constexpr int kVanishedText = 3405;
 constexpr int kMostLines = 6;
 constexpr int kMargin = 12;
 
@@ -24,6 +25,8 @@ QString signedAmount(double amount)
 
 QString SettlementText(const SettledOrder &order)
 {
+    if (order.vanished)
+        return LanguageText(kVanishedText).arg(order.billid).arg(order.product, order.direction, ShortestDecimal(order.amount));
     return LanguageText(kSettledText)
         .arg(order.billid)
         .arg(order.product, order.direction, ShortestDecimal(order.amount),
@@ -46,14 +49,18 @@ SettlementNotices::SettlementNotices(QWidget &window)
 
 void SettlementNotices::Show(const QList<SettledOrder> &orders)
 {
-    for (const SettledOrder &order : orders) {
-        auto *line = new QLabel(SettlementText(order), this);
-        lines->addWidget(line);
-        QTimer::singleShot(kShownMilliseconds, line, [this, line] {
-            delete line;
-            place();
-        });
-    }
+    for (const SettledOrder &order : orders)
+        ShowLine(SettlementText(order));
+}
+
+void SettlementNotices::ShowLine(const QString &text)
+{
+    auto *line = new QLabel(text, this);
+    lines->addWidget(line);
+    QTimer::singleShot(kShownMilliseconds, line, [this, line] {
+        delete line;
+        place();
+    });
     while (lines->count() > kMostLines)
         delete lines->itemAt(0)->widget();
     place();

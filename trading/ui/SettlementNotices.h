@@ -1,6 +1,7 @@
 #pragma once
-// The notices of settled orders: a small panel in the main window's lower right corner that
-// lists each settled order with its result and lets it go after a while. It takes no focus and
+// The notices of orders: a small panel in the main window's lower right corner that lists each
+// settled order with its result (and what became of orders whose answer was lost) and lets each
+// line go after a while. It takes no focus and
 // no click, so it never stands in the way of an order.
 
 #include "trading/TradingDesk.h"
@@ -18,6 +19,7 @@ public:
     explicit SettlementNotices(QWidget &window);
 
     void Show(const QList<SettledOrder> &orders);
+    void ShowLine(const QString &text);
     // The texts shown now, oldest first.
     QStringList Texts() const;
 

@@ -14,6 +14,7 @@
 #include "shell/ui/WindowLanguage.h"
 #include "marketdata/TickStore.h"
 #include "trading/ConnectionStatus.h"
+#include "trading/LiveResult.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
 #include "trading/ui/SettlementNotices.h"
@@ -53,6 +54,13 @@ constexpr int kBuyDown = 0;
 constexpr int kOperatorEndedText = 2034;
 constexpr int kNoReasonText = 2035;
 constexpr int kShutdownNoticeMilliseconds = 10000;
+constexpr int kOrderNewsMilliseconds = 15000;
+constexpr int kOrderPlacedText = 3400;
+constexpr int kOrderSentText = 3401;
+constexpr int kOutcomeUnknownText = 3402;
+constexpr int kFoundPlacedText = 3403;
+constexpr int kFoundNotPlacedText = 3404;
+constexpr int kOrderRefusedText = 3407;
 
 enum PictureIndex { ApplicationIcon = 0, MainWindowPicture = 2 };
 
@@ -127,6 +135,7 @@ TfrmMain::TfrmMain(TradingDesk &tradingDesk, IniFile &zorIni, const IniFile &cus
     applyColourScheme();
     connectDataModule();
     followChosenProduct();
+    connectOrderNews();
     ShowLanguage();  // the language kept from the last run, before the window shows
 }
 
@@ -420,6 +429,68 @@ void TfrmMain::showConnectionState()
     const QString text = ConnectionStatusText(session, feed);
     if (lblConnection->text() != text)
         lblConnection->setText(text);
+    const bool feedCut = feed.started && !feed.alive;
+    markPricesStale(sessionStarted && (session != SessionState::LoggedIn || feedCut), feedCut);
+}
+
+void TfrmMain::markPricesStale(bool stale, bool feedCut)
+{
+    // The feed and the trading server often go down together: the session is asked at once
+    // rather than at the next call, so that it reads as lost within moments too.
+    if (feedCut && !feedWasCut && SessionAlive)
+        desk.DataModule().ProbeSession();
+    feedWasCut = feedCut;
+    if (stale == pricesStale)
+        return;
+    pricesStale = stale;
+    ADVColGProduct->viewport()->update();
+    ADVColGBill->viewport()->update();
+}
+
+void TfrmMain::connectOrderNews()
+{
+    connect(&desk, &TradingDesk::orderSent, this, [this](const SentOrder &sent) {
+        showOrderNews(LanguageText(kOrderSentText).arg(SentOrderText(sent)), false);
+    });
+    connect(&desk, &TradingDesk::orderAccepted, this, &TfrmMain::showAcceptedOrder);
+    connect(&desk, &TradingDesk::orderRefused, this, [this](const SentOrder &sent, const QString &why) {
+        showOrderNews(LanguageText(kOrderRefusedText).arg(SentOrderText(sent), why), false);
+    });
+    connect(&desk, &TradingDesk::orderOutcomeUnknown, this, [this](const SentOrder &sent) {
+        showOrderNews(LanguageText(kOutcomeUnknownText).arg(SentOrderText(sent)), true);
+    });
+    connect(&desk, &TradingDesk::orderOutcomeFound, this, [this](const SentOrder &sent, bool placed) {
+        showOrderNews(LanguageText(placed ? kFoundPlacedText : kFoundNotPlacedText).arg(SentOrderText(sent)), true);
+    });
+}
+
+// The status bar tells what became of the latest order; what the trader must not miss stays a
+// while among the notices too.
+void TfrmMain::showOrderNews(const QString &text, bool notice)
+{
+    statusBar()->showMessage(text, kOrderNewsMilliseconds);
+    if (notice)
+        settlementNotices->ShowLine(text);
+}
+
+// The box the settings ask for names the order, and goes when the order closes.
+void TfrmMain::showAcceptedOrder(const PlacedOrder &placed)
+{
+    const std::optional<ListedOrder> &listed = placed.listed;
+    const QString price = listed ? PriceText(QString::number(listed->openPrice, 'f', 6), digitsOf(placed.sent.product))
+                                 : QStringLiteral("-");
+    const QString closes = listed ? listed->closes.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
+    const QString text = LanguageText(kOrderPlacedText).arg(SentOrderText(placed.sent), price, closes);
+    showOrderNews(text, false);
+    if (!desk.Settings().ShowOrderDialog)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Information, LanguageText(1111), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("OrderPlacedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    const qint64 untilClose = listed ? ServerTime().msecsTo(listed->closes) : kOrderNewsMilliseconds;
+    QTimer::singleShot(std::max<qint64>(untilClose, 1000), box, &QWidget::close);
+    box->show();
 }
 
 // Pages change only while a session is alive; a refused change goes back to the page shown.

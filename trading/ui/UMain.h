@@ -29,6 +29,8 @@ class TCanvasTick;
 class TQVChartXMng;
 class TfrmCanvas;
 class TradingDesk;
+struct PlacedOrder;
+struct SentOrder;
 
 // The terminal's main window: the product, open-order and trade-record grids, the live line and
 // K-line area, the actions. It shows what the trading desk holds and asks the desk for the rest.
@@ -126,6 +128,11 @@ private:
     void openFundWindow();
     void EndByOperator(const QString &reason);
     void showConnectionState();
+    // The grids mark prices and results stale while the feed or the session is down.
+    void markPricesStale(bool stale, bool feedCut);
+    void connectOrderNews();
+    void showOrderNews(const QString &text, bool notice);
+    void showAcceptedOrder(const PlacedOrder &placed);
     void chooseLanguage(int index);
     std::optional<int> digitsOf(const QString &product) const;
     void fitProductHeaders();
@@ -163,6 +170,8 @@ private:
     int lastChosenProduct = 0;  // the product number ("symbol"); 0 before the user chose one
     bool layoutRestored = false;
     bool sessionStarted = false;  // a login succeeded: a session that is not alive is being reconnected
+    bool pricesStale = false;     // the grids' delegates read it
+    bool feedWasCut = false;
     std::unique_ptr<TCanvasTick> liveLine;
     int liveLineRow = -1;
     int liveLineList = -1;

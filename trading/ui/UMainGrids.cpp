@@ -58,6 +58,21 @@ const GridColumn kTradeRecordColumns[] = {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int kRowHeight = 30;
 constexpr int kProfitColumn = 7;
+constexpr int kOpenOrderPriceColumn = 9;
+constexpr int kCloseTimeColumn = 11;
+constexpr int kCloseTimeRole = Qt::UserRole + 1;
+constexpr int kSettlingText = 3406;
+constexpr int kProductArrowColumn = 0;
+constexpr int kProductPriceColumn = 5;
+
+// Prices and results that no longer follow the market (the feed or the session is down) read
+// grey and slanted.
+void markStale(QStyleOptionViewItem &option)
+{
+    option.font.setItalic(true);
+    option.palette.setColor(QPalette::Text, Qt::gray);
+    option.palette.setColor(QPalette::HighlightedText, Qt::lightGray);
+}
 
 template<std::size_t N>
 void setColumns(QTableWidget &grid, const GridColumn (&columns)[N])
@@ -117,10 +132,18 @@ QString money(double value)
 // The price direction in red or green, and the chart mark of each product.
 class ProductGridDelegate : public QStyledItemDelegate {
 public:
-    ProductGridDelegate(QObject *parent, const TDM &dataModule)
+    ProductGridDelegate(QObject *parent, const TDM &dataModule, const bool &stale)
         : QStyledItemDelegate(parent)
         , m_dataModule(dataModule)
+        , m_stale(stale)
     {
+    }
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_stale && index.column() == kProductPriceColumn)
+            markStale(*option);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -133,23 +156,30 @@ public:
         plain.text.clear();
         QStyledItemDelegate::paint(painter, plain, index);
         painter->save();
-        painter->setPen(text == u"▲" ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        painter->setPen(m_stale ? QColor(Qt::gray) : text == u"▲" ? QColor(255, 0, 0) : QColor(0, 128, 0));
         painter->drawText(option.rect.adjusted(-2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, u' ' + text);
         painter->restore();
     }
 
 private:
     const TDM &m_dataModule;
+    const bool &m_stale;
 };
 
-// An order's live result in bold: red above 0, orange at 0, light blue below.
+// An order's live result in bold: red above 0, orange at 0, light blue below; grey while stale.
 class OpenOrderDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    OpenOrderDelegate(QObject *parent, const bool &stale)
+        : QStyledItemDelegate(parent)
+        , m_stale(stale)
+    {
+    }
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        if (m_stale && (index.column() == kProfitColumn || index.column() == kOpenOrderPriceColumn))
+            return markStale(*option);
         const QString text = index.data().toString();
         if (index.column() != kProfitColumn || text.isEmpty())
             return;
@@ -162,6 +192,9 @@ public:
         option->palette.setColor(QPalette::Text, colour);
         option->palette.setColor(QPalette::HighlightedText, colour);
     }
+
+private:
+    const bool &m_stale;
 };
 
 }  // namespace
@@ -172,8 +205,8 @@ void TfrmMain::setupGrids()
     keepColumnsInSight(*ADVColGProduct);
     setColumns(*ADVColGBill, kOpenOrderColumns);
     setColumns(*ADVColGHisBill, kTradeRecordColumns);
-    ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, desk.DataModule()));
-    ADVColGBill->setItemDelegate(new OpenOrderDelegate(ADVColGBill));
+    ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, desk.DataModule(), pricesStale));
+    ADVColGBill->setItemDelegate(new OpenOrderDelegate(ADVColGBill, pricesStale));
     for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill})
         keepOneRow(*grid);
     connect(pnlquery->btnQuery, &QPushButton::clicked, this, &TfrmMain::queryTradeRecords);
@@ -235,6 +268,7 @@ void TfrmMain::fillOpenOrders(ClientDataSet &bills)
             };
             for (int column = 0; column < int(std::size(cells)); ++column)
                 setCell(*ADVColGBill, row, kOpenOrderColumns, column, cells[column]);
+            ADVColGBill->item(row, kCloseTimeColumn)->setData(kCloseTimeRole, bills.FieldByName(QStringLiteral("Dtclose")).AsDateTime());
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TfrmMain.fixBilldata") + ErrorText(error));
@@ -376,6 +410,11 @@ void TfrmMain::refreshOpenOrders(const QHash<QString, QString> &pricesByName)
                 throw std::runtime_error("no price of " + product.toStdString());
             setCell(*ADVColGBill, row, kOpenOrderColumns, Row, QString::number(row + 1));
             setCell(*ADVColGBill, row, kOpenOrderColumns, Price, PriceText(price, digitsOf(product)));
+            // Past its close time the order is being settled: its last result would mislead.
+            if (ServerTime() >= ADVColGBill->item(row, kCloseTimeColumn)->data(kCloseTimeRole).toDateTime()) {
+                setCell(*ADVColGBill, row, kOpenOrderColumns, Result, LanguageText(kSettlingText));
+                continue;
+            }
             const QString result = LiveProfitText(cellText(*ADVColGBill, row, Direction), price,
                                                   cellText(*ADVColGBill, row, OpenPrice), cellText(*ADVColGBill, row, Gain),
                                                   cellText(*ADVColGBill, row, Amount));
