@@ -8,13 +8,17 @@
 
 int OrderLedger::Place(double amount)
 {
-    m_orders.append({amount, 0, false, {}});
+    m_orders.append({amount, 0, false, false, {}});
     return int(m_orders.size() - 1);
 }
 
-void OrderLedger::Answer(int order, bool accepted, const QString &message)
+void OrderLedger::Answer(int order, bool accepted, const QString &message, bool known)
 {
     Order &answered = m_orders[order];
+    if (!known) {
+        answered.lost = true;
+        return;
+    }
     ++answered.answers;
     answered.accepted = accepted;
     answered.message = message;
@@ -50,15 +54,17 @@ OrderLedger::Reconciliation OrderLedger::Reconcile(const QList<double> &storedAm
         const int stored = timesStored.value(index);
         if (stored > 1)
             result.faults << QStringLiteral("order %1 stored %2 times").arg(index).arg(stored);
+        result.answersLost += order.lost ? 1 : 0;
         if (order.answers == 0) {
             ++result.unanswered;
-            result.faults << QStringLiteral("order %1 never answered").arg(index);
+            result.faults << (order.lost ? QStringLiteral("order %1 never looked up") : QStringLiteral("order %1 never answered")).arg(index);
             continue;
         }
         if (order.answers > 1)
             result.faults << QStringLiteral("order %1 answered %2 times").arg(index).arg(order.answers);
         if (order.accepted) {
             ++result.accepted;
+            result.lostButPlaced += order.lost ? 1 : 0;
             if (stored == 0)
                 result.faults << QStringLiteral("order %1 accepted but not stored").arg(index);
             continue;
@@ -66,8 +72,10 @@ OrderLedger::Reconciliation OrderLedger::Reconcile(const QList<double> &storedAm
         ++result.refused;
         if (order.message.isEmpty())
             result.faults << QStringLiteral("order %1 refused without a message").arg(index);
-        if (stored > 0)
+        if (stored > 0) {
             ++result.refusedButStored;
+            result.faults << QStringLiteral("order %1 told it was not placed, but stored").arg(index);
+        }
     }
     return result;
 }

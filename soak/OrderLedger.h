@@ -2,9 +2,11 @@
 // The orders a soak run placed and what became of each, held against the orders the server
 // stored. Every order carries an amount of its own, which finds it among the stored ones.
 // An order is accounted for when it was stored exactly once after it was accepted, or was
-// refused with a message; one refused for a failed link may still have reached the server,
-// which the reconciliation counts apart. Anything else is a fault: an order never answered,
-// answered twice, accepted but not stored, stored twice, or stored without being placed.
+// refused with a message and not stored. An order whose answer was lost hears first that its
+// outcome is not known, then what the look-up found: placed or not, which counts as accepted or
+// refused. Anything else is a fault: an order never answered (or never looked up), answered
+// twice, accepted but not stored, refused but stored, stored twice, or stored without being
+// placed.
 
 #include <QList>
 #include <QString>
@@ -20,7 +22,9 @@ public:
         int refused = 0;
         int unanswered = 0;
         int stored = 0;
-        int refusedButStored = 0;  // the answer was lost on the way back
+        int refusedButStored = 0;  // told it was not placed, and yet the server stored it
+        int answersLost = 0;       // the outcome was looked up
+        int lostButPlaced = 0;     // ... and the look-up found the order placed
         QStringList faults;
     };
 
@@ -28,7 +32,8 @@ public:
     double NextAmount() const { return m_firstAmount + double(m_orders.size()); }
     // Returns the order's number in the ledger.
     int Place(double amount);
-    void Answer(int order, bool accepted, const QString &message);
+    // `known` false: the answer was lost and the order is to be looked up.
+    void Answer(int order, bool accepted, const QString &message, bool known = true);
     int Unanswered() const;
 
     Reconciliation Reconcile(const QList<double> &storedAmounts) const;
@@ -41,7 +46,8 @@ public:
 private:
     struct Order {
         double amount = 0;
-        int answers = 0;
+        int answers = 0;  // with a known outcome
+        bool lost = false;
         bool accepted = false;
         QString message;
     };

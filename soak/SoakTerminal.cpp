@@ -106,7 +106,7 @@ void SoakTerminal::placeOrder()
     order.direction = int(m_random.bounded(2));
     order.amount = m_orders.NextAmount();
     const int placed = m_orders.Place(order.amount);
-    m_desk.submit(order, [this, placed](const OrderAnswer &answer) { m_orders.Answer(placed, answer.accepted, answer.message); });
+    m_desk.submit(order, [this, placed](const OrderAnswer &answer) { m_orders.Answer(placed, answer.accepted, answer.message, answer.known); });
 }
 
 void SoakTerminal::StartHistoryRequests(std::chrono::milliseconds every, quint16 historyPort)

@@ -5,7 +5,8 @@
 // time-out while zord is frozen. At the end it prints its figures and checks them:
 //
 //   orders    every order placed was stored exactly once after it was accepted, or was refused
-//             with a message; none unanswered, none answered or stored twice
+//             with a message and not stored; an order whose answer was lost counts as what the
+//             terminal's look-up found; none unanswered, none answered or stored twice
 //   session   the session was logged in again after every fault
 //   feed      ticks arrive again after the last fault; every chart asked for was answered,
 //             loaded or failed
@@ -430,9 +431,10 @@ bool report(const Figures &faults, const TerminalFigures &terminal, const OrderL
     Verdict verdict(judgeTimes);
     verdict.check(orders.faults.isEmpty(), "orders",
                   QStringLiteral("placed %1, accepted %2 (stored %3), refused %4 (of which reached the server %5), "
-                                 "unanswered %6, faults %7")
+                                 "unanswered %6, answers lost and looked up %7 (found placed %8), faults %9")
                       .arg(orders.placed).arg(orders.accepted).arg(orders.stored).arg(orders.refused)
-                      .arg(orders.refusedButStored).arg(orders.unanswered).arg(orders.faults.size()));
+                      .arg(orders.refusedButStored).arg(orders.unanswered).arg(orders.answersLost).arg(orders.lostButPlaced)
+                      .arg(orders.faults.size()));
 
     verdict.check(faults.faultsNotRecovered == 0, "session",
                   QStringLiteral("logged in again after %1 of %2 faults")

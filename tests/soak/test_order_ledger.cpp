@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class Fate { Accepted, Refused, RefusedSilently, Unanswered, AnsweredTwice };
+enum class Fate { Accepted, Refused, RefusedSilently, Unanswered, AnsweredTwice, LostThenPlaced, LostThenNotPlaced, LostNeverLookedUp };
 
 struct LedgerCase {
     const char *name;
@@ -25,7 +25,12 @@ INSTANTIATE_TEST_SUITE_P(
                     LedgerCase{"AcceptedButNotStored", Fate::Accepted, 0, true, 0},
                     LedgerCase{"AcceptedAndStoredTwice", Fate::Accepted, 2, true, 0},
                     LedgerCase{"RefusedAndNotStored", Fate::Refused, 0, false, 0},
-                    LedgerCase{"RefusedButItsAnswerWasLost", Fate::Refused, 1, false, 1},
+                    LedgerCase{"ToldRefusedButStored", Fate::Refused, 1, true, 1},
+                    LedgerCase{"LostThenFoundPlaced", Fate::LostThenPlaced, 1, false, 0},
+                    LedgerCase{"LostThenFoundPlacedButNotStored", Fate::LostThenPlaced, 0, true, 0},
+                    LedgerCase{"LostThenFoundNotPlaced", Fate::LostThenNotPlaced, 0, false, 0},
+                    LedgerCase{"LostThenFoundNotPlacedButStored", Fate::LostThenNotPlaced, 1, true, 1},
+                    LedgerCase{"LostAndNeverLookedUp", Fate::LostNeverLookedUp, 1, true, 0},
                     LedgerCase{"RefusedWithoutAMessage", Fate::RefusedSilently, 0, true, 0},
                     LedgerCase{"NeverAnswered", Fate::Unanswered, 0, true, 0},
                     LedgerCase{"AnsweredTwice", Fate::AnsweredTwice, 1, true, 0}),
@@ -61,6 +66,17 @@ TEST_P(OrderLedgerCases, ReconcilesOneOrderAmongCleanNeighbours)
         ledger.Answer(order, true, {});
         ledger.Answer(order, true, {});
         break;
+    case Fate::LostThenPlaced:
+        ledger.Answer(order, false, QStringLiteral("结果未知"), false);
+        ledger.Answer(order, true, {});
+        break;
+    case Fate::LostThenNotPlaced:
+        ledger.Answer(order, false, QStringLiteral("结果未知"), false);
+        ledger.Answer(order, false, QStringLiteral("未下单"));
+        break;
+    case Fate::LostNeverLookedUp:
+        ledger.Answer(order, false, QStringLiteral("结果未知"), false);
+        break;
     }
     for (int time = 0; time < given.timesStored; ++time)
         stored << amount;
@@ -71,7 +87,11 @@ TEST_P(OrderLedgerCases, ReconcilesOneOrderAmongCleanNeighbours)
     EXPECT_EQ(result.stored, stored.size());
     EXPECT_EQ(result.faults.isEmpty(), !given.isFault) << qPrintable(result.faults.join(QStringLiteral("; ")));
     EXPECT_EQ(result.refusedButStored, given.refusedButStored);
-    EXPECT_EQ(result.unanswered, given.fate == Fate::Unanswered ? 1 : 0);
+    const bool neverTold = given.fate == Fate::Unanswered || given.fate == Fate::LostNeverLookedUp;
+    EXPECT_EQ(result.unanswered, neverTold ? 1 : 0);
+    const bool lost = given.fate == Fate::LostThenPlaced || given.fate == Fate::LostThenNotPlaced || given.fate == Fate::LostNeverLookedUp;
+    EXPECT_EQ(result.answersLost, lost ? 1 : 0);
+    EXPECT_EQ(result.lostButPlaced, given.fate == Fate::LostThenPlaced ? 1 : 0);
     EXPECT_EQ(ledger.Unanswered(), result.unanswered);
 }
 

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -152,7 +153,10 @@ protected:
     }
 
     TempInstallation installation;
-    RunningSandbox sandbox{{}, RunningSandbox::wednesdayMorning(), besideTheTicker()};
+    // A test may stop the server and start another on its ports.
+    std::unique_ptr<RunningSandbox> runningSandbox =
+        std::make_unique<RunningSandbox>(QString(), RunningSandbox::wednesdayMorning(), besideTheTicker());
+    RunningSandbox &sandbox = *runningSandbox;
     Terminal terminal{prepareInstallation()};
     TDM &dm = terminal.dm;
     TradingDesk &desk = terminal.desk;
@@ -406,6 +410,46 @@ TEST_F(ProgramStart, ASettledOrderLeavesTheOpenOrdersAtOnceAndIsShownWithItsResu
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the user";
 }
 
+// The server goes away and a fresh one comes back on its ports, as when zord is restarted on a
+// new database: the outage shows at once, and what the terminal showed is read again after the
+// relogin, with the order the new server does not know told as vanished.
+TEST_F(ProgramStart, AnOutageShowsAndAServerThatCameBackFreshIsReadAgain)
+{
+    logInAsRealUser();
+    addOrders({{300, 0}}, false);
+    desk.RequestReload();
+    const QTableWidget &orders = *window->ADVColGBill;
+    ASSERT_TRUE(WaitUntil([&] { return cell(orders, 0, 5) == u"300.00"; }));
+    ASSERT_TRUE(WaitUntil([&] { return !cell(orders, 0, 7).isEmpty(); })) << "a live result";
+    ASSERT_TRUE(WaitUntil([&] { return !window->PricesStale(); })) << "the feed is up";
+    const QString vanished = LanguageText(3405).arg(cell(orders, 0, 1)).arg(QStringLiteral("黄金"), QStringLiteral("买涨"),
+                                                                           QStringLiteral("300"));
+
+    const SandboxPorts ports = sandbox.ports();
+    runningSandbox.reset();
+    EXPECT_TRUE(WaitUntil([&] { return window->PricesStale(); }, 15000)) << "prices and results are marked stale";
+    EXPECT_TRUE(WaitUntil([&] { return window->lblConnection->text().startsWith(LanguageText(2037)); }, 15000))
+        << "the session shows lost: " << window->lblConnection->text().toStdString();
+
+    runningSandbox = std::make_unique<RunningSandbox>(QString(), RunningSandbox::wednesdayMorning(), ports);
+    ASSERT_TRUE(WaitUntil([&] { return SessionAlive == 1; }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return cell(orders, 0, 1).isEmpty(); }, 15000)) << "the new server has no open order";
+    EXPECT_TRUE(WaitUntil([&] { return window->settlementNotices->Texts().contains(vanished); }, 15000))
+        << window->settlementNotices->Texts().join(u'|').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !window->PricesStale(); }, 15000)) << "live again once the feed is back";
+}
+
+TEST_F(ProgramStart, AnOrderPastItsCloseTimeShowsThatItIsBeingSettled)
+{
+    logInAsRealUser();
+    addOrders({{200, 0}}, false);
+    desk.RequestReload();
+    const QTableWidget &orders = *window->ADVColGBill;
+    ASSERT_TRUE(WaitUntil([&] { return cell(orders, 0, 5) == u"200.00" && !cell(orders, 0, 7).isEmpty(); }));
+    SetServerTime(ServerTime().addSecs(3700));  // the terminal's clock past the close time; the server's not yet
+    EXPECT_TRUE(WaitUntil([&] { return cell(orders, 0, 7) == LanguageText(3406); })) << cell(orders, 0, 7).toStdString();
+}
+
 TEST_F(ProgramStart, AnArrivingBroadcastIsShownWithoutStandingInTheWayOfAnOrder)
 {
     logInAsRealUser();
@@ -550,6 +594,11 @@ TEST_F(ProgramStart, AnOrderPlacedInTheOrderWindowReachesTheOpenOrders)
         EXPECT_EQ(order.edtAmount->text(), QStringLiteral("150"));
         EXPECT_TRUE(order.PlaceOrder(1));
     });
+    const QString order = QStringLiteral("白银 买涨 150 (1分钟)");
+    EXPECT_EQ(window->statusBar()->currentMessage(), LanguageText(3401).arg(order)) << "on its way at once";
+    const QString placed = LanguageText(3400).section(QStringLiteral("%2"), 0, 0).arg(order);
+    EXPECT_TRUE(WaitUntil([&] { return window->statusBar()->currentMessage().startsWith(placed); }))
+        << "then told with its price and close time: " << window->statusBar()->currentMessage().toStdString();
     const QTableWidget &orders = *window->ADVColGBill;
     ASSERT_TRUE(WaitUntil([&] { return !cell(orders, 0, 1).isEmpty(); })) << messages.join(u'|').toStdString();
     EXPECT_EQ(cell(orders, 0, 2), QStringLiteral("白银"));

@@ -64,6 +64,8 @@ public:
     void SetCloseQuestion(std::function<bool()> ask) { closeQuestion = std::move(ask); }
 
     bool darkSkin() const { return ColorScheme == 1; }
+    // Prices and live results read stale: the feed or the session is down.
+    bool PricesStale() const { return pricesStale; }
 
     int KLinePeriod = 5;
     ClientDataSet CDShisbilll;  // "888Q01": the trade records of the query bar's range
