@@ -382,14 +382,25 @@ void TDM::GetBroMsg()
     CDSmsg.Params().Clear();
 }
 
+// The template is read into a dataset of its own, so that the order dataset changes only under
+// its lock: the order window and the submission thread may be at it.
 bool TDM::EnsureSetBill()
 {
     try {
-        if (!CDSsetbill.Active()) {
-            getData(CDSsetbill, QStringLiteral("888800"));
-            BillTemplate = CDSsetbill.Data();
+        {
+            QMutexLocker locker(&setBillLock);
+            if (CDSsetbill.Active())
+                return true;
         }
-        return CDSsetbill.Active();
+        ClientDataSet orderTable;
+        orderTable.SetName(CDSsetbill.Name());
+        getData(orderTable, QStringLiteral("888800"));
+        if (!orderTable.Active())
+            return false;
+        QMutexLocker locker(&setBillLock);
+        CDSsetbill.SetData(orderTable.Data());
+        BillTemplate = CDSsetbill.Data();
+        return true;
     } catch (const std::exception &) {
         return false;
     }

@@ -94,6 +94,7 @@ public:
     QString getCurrticker();
     void FillProductTicks();
     void GetBroMsg();
+    // Loads the order template when the order dataset does not hold it; from any thread.
     bool EnsureSetBill();
     bool GetBaseData();
     // The account record ("100215") as a packet, read on the calling thread; empty on failure.

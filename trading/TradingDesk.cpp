@@ -322,7 +322,7 @@ void TradingDesk::StopSubmission()
 
 void TradingDesk::joinQueries()
 {
-    for (std::jthread *query : {&accountReload, &tradeRecordQuery, &settlementQuery, &outcomeQuery}) {
+    for (std::jthread *query : {&accountReload, &tradeRecordQuery, &settlementQuery, &outcomeQuery, &orderTableLoad}) {
         if (query->joinable())
             query->join();
     }
@@ -356,6 +356,7 @@ std::optional<OrderRefusal> TradingDesk::Check(const QString &amountText, const 
 
 bool TradingDesk::OrderTableReady() const
 {
+    QMutexLocker locker(&dataModule.SetBillLock());
     return dataModule.CDSsetbill.Active();
 }
 
@@ -556,6 +557,13 @@ void TradingDesk::WithAccount(std::function<void(bool ready)> done)
         }
         done(takeAccount());
     });
+}
+
+void TradingDesk::WithOrderTable(std::function<void(bool ready)> done)
+{
+    if (OrderTableReady())
+        return done(true);
+    RunOnWorker(orderTableLoad, this, [this] { return dataModule.EnsureSetBill(); }, std::move(done));
 }
 
 void TradingDesk::QueryTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction,

@@ -164,6 +164,9 @@ public:
     // Makes sure the account dataset holds the one account record, reloading it off the GUI
     // thread when it does not (two attempts), and takes its balances; `done` hears whether it does.
     void WithAccount(std::function<void(bool ready)> done);
+    // Makes sure the order dataset holds its template, loading it off the GUI thread when it does
+    // not; `done` hears whether it does.
+    void WithOrderTable(std::function<void(bool ready)> done);
     // The trade records ("888Q01") between two times, of one direction ("0", "1"; "2" all), off the
     // GUI thread; `done` receives the table, empty when the query failed.
     void QueryTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction,
@@ -235,4 +238,5 @@ private:
     std::jthread tradeRecordQuery;
     std::jthread settlementQuery;
     std::jthread outcomeQuery;
+    std::jthread orderTableLoad;
 };

@@ -629,6 +629,27 @@ TEST_F(ProgramStart, TheOrderWindowStartsOnTheProductChosenLast)
     EXPECT_EQ(orderWindowProduct(), QStringLiteral("白银")) << "the same row again";
 }
 
+TEST_F(ProgramStart, AnOrderTemplateLostSinceTheLoginIsLoadedAgainBeforeTheOrderWindowOpens)
+{
+    logInAsRealUser();
+    dm.CDSsetbill.Close();
+    MessageBoxCatcher boxes(messages, 20);
+    bool placed = false;
+    QTimer watch;  // the window opens once the template is in, off the window's thread
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *order = qobject_cast<TfrmOrderBill *>(QApplication::activeModalWidget())) {
+            placed = order->PlaceOrder(1);
+            if (order->isVisible())
+                order->reject();
+        }
+    });
+    watch.start(20);
+    window->actNewBill->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return placed; })) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return desk.OpenOrderCount() == 1; })) << "the order went out";
+}
+
 TEST_F(ProgramStart, TheOrderWindowRefusesAmountsOutsideTheLimitsAndTheBalance)
 {
     logInAsRealUser();

@@ -92,14 +92,20 @@ void TfrmMain::refreshAccount()
     actAcountRefrush->setEnabled(true);
 }
 
-// A new order needs the account's balances: the desk reloads them first when it must.
+// A new order needs the account's balances and the order template: the desk loads them first
+// when it must. Without a template the order window would refuse every order.
 void TfrmMain::NewBill(std::optional<int> direction)
 {
     actNewBill->setEnabled(false);
-    desk.WithAccount([this, direction](bool ready) {
-        actNewBill->setEnabled(true);
-        if (ready)
-            openOrderWindow(direction);
+    desk.WithAccount([this, direction](bool accountReady) {
+        if (!accountReady) {
+            actNewBill->setEnabled(true);
+            return;
+        }
+        desk.WithOrderTable([this, direction](bool) {
+            actNewBill->setEnabled(true);
+            openOrderWindow(direction);  // without a template it says so when an order is placed
+        });
     });
 }
 
