@@ -114,6 +114,9 @@ public:
     void SyncServerTime();
     void logout();
     void LogOutQuiet();
+    // The user ends the session: it is logged out, and not logged in again until the next login.
+    // Waits on the server: not on the GUI thread.
+    void EndSession();
     bool relogin();
     void checkNetError(const QString &text);
     // Starts `TReConnect`, which logs in again whenever the session is lost.
@@ -198,6 +201,7 @@ private:
     std::condition_variable_any reconnectWake;  // a network failure was noticed
     bool sessionLossNoticed = false;            // guarded by reconnectLock
     bool probeAsked = false;                    // guarded by reconnectLock
+    std::atomic_bool sessionWanted = false;     // a login succeeded and the user has not logged out
     std::jthread TReConnect;
     std::jthread orderReload;    // the reloads after accepted orders
     bool answersInHand = false;  // on the GUI thread: answers taken and not yet all told

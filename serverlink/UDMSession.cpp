@@ -74,6 +74,7 @@ TDM::LoginOutcome TDM::login(const QString &userId, const QString &password, boo
         SessionGuid = terminalGuid();
         LoginSimulate = simulate ? 1 : 0;
         SessionAlive = 1;
+        sessionWanted = true;
 
         step = QStringLiteral(" loading the base data ");
         const bool loaded = GetBaseData();
@@ -132,6 +133,13 @@ void TDM::logout()
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TDM.logout ") + ErrorText(error));
     }
+}
+
+void TDM::EndSession()
+{
+    sessionWanted = false;
+    logout();
+    SessionAlive = 0;
 }
 
 void TDM::LogOutQuiet()
@@ -194,7 +202,7 @@ void TDM::runReConnect(std::stop_token stop)
 {
     try {
         while (!stop.stop_requested()) {
-            if (SessionAlive == 0) {
+            if (SessionAlive == 0 && sessionWanted) {
                 WriteLog(QStringLiteral("TReConnect 重新登录"));
                 LogOutQuiet();
                 SessionAlive = relogin() ? 1 : 0;
@@ -204,7 +212,7 @@ void TDM::runReConnect(std::stop_token stop)
             bool probe = false;
             {
                 std::unique_lock lock(reconnectLock);
-                const auto beat = SessionAlive == 0 ? kReloginRetry : kReconnectBeat;
+                const auto beat = SessionAlive == 0 && sessionWanted ? kReloginRetry : kReconnectBeat;
                 reconnectWake.wait_for(lock, stop, beat, [this] { return sessionLossNoticed || probeAsked; });
                 sessionLossNoticed = false;
                 probe = std::exchange(probeAsked, false);

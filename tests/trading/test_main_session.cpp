@@ -356,6 +356,33 @@ TEST_F(BankTransfer, APracticeAccountIsToldTransfersAreNotForIt)
     EXPECT_EQ(fundWindowsOpened, 0);
 }
 
+TEST_F(ProgramStart, LoggingOutEndsTheSessionAndOpensTheLoginWindowForTheNextOne)
+{
+    logInAsRealUser();
+    ASSERT_TRUE(window->actLogout->isVisible());
+    ASSERT_FALSE(window->actRelogin->isVisible());
+    bool stayedLoggedOut = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *login = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
+        if (!login)
+            return;
+        watch.stop();
+        QTest::qWait(1500);  // the reconnect thread would have logged in again by now
+        stayedLoggedOut = SessionAlive == 0;
+        login->cbbType->setCurrentIndex(1);
+        login->edtCustID->setText(demo::kRealUser);
+        login->edtpassword->setText(demo::kPassword);
+        login->btnLogin->click();
+    });
+    watch.start(20);
+    window->actLogout->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !watch.isActive(); })) << "the login window opened";
+    EXPECT_TRUE(stayedLoggedOut) << "no relogin behind the user's back";
+    ASSERT_TRUE(WaitUntil([&] { return SessionAlive == 1 && window->actLogout->isVisible(); })) << "the next login";
+    EXPECT_TRUE(window->windowTitle().contains(demo::kRealUser));
+}
+
 TEST_F(ProgramStart, RunLogLinesCarryTheServerClockOnceLoggedIn)
 {
     WriteLog(QStringLiteral("before the login"));

@@ -153,6 +153,7 @@ void TfrmMain::buildActions()
         return made;
     };
     actRelogin = action("actRelogin", QStringLiteral("登录"));
+    actLogout = action("actLogout", QStringLiteral("注销"));
     actSetPW = action("actSetPW", QStringLiteral("设置密码"), QStringLiteral("设置"));
     actAcountRefrush = action("actAcountRefrush", QStringLiteral("账户刷新"), QStringLiteral("刷新"));
     actSystemInfo = action("actSystemInfo", QStringLiteral("系统广播"));
@@ -171,6 +172,7 @@ void TfrmMain::buildActions()
     ActPartner = action("ActPartner", QStringLiteral("伙伴信息"));
 
     connect(actRelogin, &QAction::triggered, this, [this] { openForm(FormName::Login); });
+    connect(actLogout, &QAction::triggered, this, &TfrmMain::logOut);
     connect(actSetPW, &QAction::triggered, this, [this] { openForm(FormName::SetPassword); });
     connect(actAcountRefrush, &QAction::triggered, this, &TfrmMain::refreshAccount);
     connect(actSystemInfo, &QAction::triggered, this, [this] { openForm(FormName::BroadCast); });
@@ -214,6 +216,7 @@ void TfrmMain::buildActions()
 // Everything but exit and login waits for a login.
 void TfrmMain::setLoggedInActionsEnabled(bool enabled)
 {
+    actLogout->setVisible(enabled);
     for (QAction *action : {actSetPW, actAcountRefrush, actSystemInfo, actAccount, actTransList, actAccountList,
                             actTransfer, actNewBill, actBuyUp, actBuyDown, actCalc, actNotepad, actAbout, actManual, ActPartner})
         action->setEnabled(enabled);
@@ -230,7 +233,7 @@ void TfrmMain::buildMenus()
         made->addActions(actions);
         return made;
     };
-    menu("actFile", QStringLiteral("文件(&W)"), {actRelogin, actSetPW, actAcountRefrush, actSystemInfo, actExit});
+    menu("actFile", QStringLiteral("文件(&W)"), {actRelogin, actLogout, actSetPW, actAcountRefrush, actSystemInfo, actExit});
     menu("actAccountInfo", QStringLiteral("账户情况(&Z)"), {actAccount, actTransList, actAccountList});
     // The bar's own entry for it, so that it has a key like the menus beside it.
     auto *transferBarItem = new QAction(QStringLiteral("银商转账(&Y)"), this);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QAction;
 class SettlementNotices;
@@ -71,6 +72,7 @@ public:
     ClientDataSet CDShisbilll;  // "888Q01": the trade records of the query bar's range
 
     QAction *actRelogin = nullptr;
+    QAction *actLogout = nullptr;  // ends the session and shows the login window again
     QAction *actAcountRefrush = nullptr;
     QAction *actAccount = nullptr;
     QAction *actNewBill = nullptr;
@@ -142,6 +144,7 @@ private:
     void showAbout();
     void openManual();
     void refreshAccount();
+    void logOut();
     // The order window on the chosen product; `direction` as for openOrderWindow.
     void NewBill(std::optional<int> direction = std::nullopt);
     // `direction`: the button that has the focus in the order window (1 buy up, 0 buy down).
@@ -175,6 +178,7 @@ private:
     bool pricesStale = false;     // the grids' delegates read it
     bool feedWasCut = false;
     std::unique_ptr<TCanvasTick> liveLine;
+    std::jthread logoutCall;
     int liveLineRow = -1;
     int liveLineList = -1;
     std::function<bool()> closeQuestion;

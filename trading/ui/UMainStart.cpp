@@ -7,6 +7,7 @@
 #include "serverlink/USession.h"
 #include "shell/RunLog.h"
 #include "shell/ULanguage.h"
+#include "shell/WorkerCall.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/UMiddle.h"
 #include "shell/ui/WindowLanguage.h"
@@ -82,6 +83,24 @@ void TfrmMain::addLivePeriodItems()
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TfrmMain.init  遍历 dm.CDSFreamDate 出错") + ErrorText(error));
     }
+}
+
+// The session ends on the server, off this thread, and the login window opens for the same or
+// another account. The orders of the account logged out are no longer shown.
+void TfrmMain::logOut()
+{
+    setLoggedInActionsEnabled(false);
+    sessionStarted = false;
+    RunOnWorker(logoutCall, this, [&dm = desk.DataModule()] {
+        dm.EndSession();
+        return true;
+    }, [this](bool) {
+        ADVColGBill->clearContents();
+        setWindowTitle(titleBase());
+        actRelogin->setVisible(true);
+        showConnectionState();
+        openForm(FormName::Login);
+    });
 }
 
 // The refresh itself belongs to the live grid refresher; the action only asks for it.
