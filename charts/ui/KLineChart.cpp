@@ -46,7 +46,7 @@ bool KLineChart::SetSeries(const QString &name, const double *values, int count,
         return false;
     if (recalc) {
         if (m_geometry.LeftBar == 0)
-            m_geometry.LeftBar = BarCount() + 1;  // clamped at the repaint: the newest bars show
+            m_geometry.FollowNewestBar(BarCount());  // clamped at the repaint: the newest bars show
         executeVisiblePanes();
         if (!m_showFs)
             Redraw();
@@ -59,7 +59,8 @@ bool KLineChart::PushBarValue(const QString &name, bool append, double value, bo
     if (!m_dataEngine.PushValue(name, append, value))
         return false;
     if (recalc) {
-        m_geometry.LeftBar = BarCount() + 1;
+        if (m_geometry.ShowsNewestBar())
+            m_geometry.FollowNewestBar(BarCount());
         executeVisiblePanes();
         if (!m_showFs)
             Redraw();
@@ -173,6 +174,12 @@ void KLineChart::SetLeftBar(int bar)
     if (bar < 0 || bar >= BarCount())
         return;
     m_geometry.LeftBar = bar;
+    Redraw();
+}
+
+void KLineChart::ShowNewestBar()
+{
+    m_geometry.FollowNewestBar(BarCount());
     Redraw();
 }
 

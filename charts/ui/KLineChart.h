@@ -44,8 +44,8 @@ public:
     // Hands a whole input series ("date", "time", "open", "high", "low", "close") to the data
     // engine; with `recalc` the newest bars come into view and the panes' formulas run.
     bool SetSeries(const QString &name, const double *values, int count, bool recalc);
-    // Replaces the last value of a series or appends one; with `recalc` the view jumps to the
-    // newest bar and the formulas run.
+    // Replaces the last value of a series or appends one; with `recalc` the formulas run, and a
+    // view that showed the newest bar follows it (one the user moved into the past stays).
     bool PushBarValue(const QString &name, bool append, double value, bool recalc);
     void ClearChart();
     // Every pane drops its drawings.
@@ -79,6 +79,8 @@ public:
     void SetQuanStyle(TQuanStyle style);
     int LeftBar() const { return m_geometry.LeftBar; }
     void SetLeftBar(int bar);
+    // Back to the newest bar at the right edge, which the view follows again.
+    void ShowNewestBar();
     int Scale() const { return m_geometry.BarWidth; }
     void SetScale(int barWidth);
     // Doubles the bar width while six bars fit the width; halves it down to 1. Refused in

@@ -151,6 +151,9 @@ void TGP::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right:
         CursorRight();
         return;
+    case Qt::Key_End:
+        ShowNewestBar();
+        return;
     default:
         QWidget::keyPressEvent(event);
     }

@@ -52,19 +52,68 @@ protected:
     KLineChart chart;
 };
 
-TEST_F(KLineChartTest, ANewBarBringsTheViewToTheNewestBar)
+void PushNewBar(KLineChart &chart, double price)
+{
+    for (const char *name : {"date", "time", "open", "high", "low"})
+        chart.PushBarValue(QString::fromLatin1(name), true, price, false);
+    chart.PushBarValue(QStringLiteral("close"), true, price, true);
+}
+
+void PushTick(KLineChart &chart, double price)
+{
+    chart.PushBarValue(QStringLiteral("high"), false, price, false);
+    chart.PushBarValue(QStringLiteral("low"), false, price, false);
+    chart.PushBarValue(QStringLiteral("close"), false, price, true);
+}
+
+TEST_F(KLineChartTest, TheViewFollowsTheNewestBarOnlyWhileItShowsIt)
 {
     chart.Resize(QSize(800, 400));
     chart.SetScale(6);
     LoadBars(chart, GeneratedBars::Make(200));
     // (800 - 0 - 55 - 50) / 6 = 115 bars show, the newest at the right.
     EXPECT_EQ(chart.LeftBar(), 200 - 115);
+    PushTick(chart, 3000);
+    EXPECT_EQ(chart.LeftBar(), 200 - 115);
+    PushNewBar(chart, 3000);
+    EXPECT_EQ(chart.LeftBar(), 201 - 115) << "the view follows a new bar while it shows the newest";
+
     chart.SetLeftBar(10);
-    EXPECT_EQ(chart.LeftBar(), 10);
-    for (const char *name : {"date", "time", "open", "high", "low"})
-        chart.PushBarValue(QString::fromLatin1(name), true, 3000, false);
-    chart.PushBarValue(QStringLiteral("close"), true, 3000, true);
-    EXPECT_EQ(chart.LeftBar(), 201 - 115) << "the view jumps to the new bar";
+    PushTick(chart, 3001);
+    EXPECT_EQ(chart.LeftBar(), 10) << "a tick leaves a view moved into the past";
+    PushNewBar(chart, 3002);
+    EXPECT_EQ(chart.LeftBar(), 10) << "so does a new bar";
+    chart.ShowNewestBar();
+    EXPECT_EQ(chart.LeftBar(), 202 - 115);
+    PushNewBar(chart, 3003);
+    EXPECT_EQ(chart.LeftBar(), 203 - 115) << "back at the newest bar, the view follows again";
+}
+
+TEST_F(KLineChartTest, ADragHeldOverTicksKeepsTheViewTheCursorAndTheDrawings)
+{
+    chart.Resize(QSize(800, 400));
+    chart.SetScale(6);
+    LoadBars(chart, GeneratedBars::Make(300));
+    chart.StartDrawingTool(kTrendLine, 0xC0C0C0);
+    chart.MouseDown(6 * 20 + 2, 60);
+    chart.MouseUp(6 * 40 + 2, 120);
+    const int drawnFrom = static_cast<const StoredDrawing &>(*chart.Engine(0).Drawings.front()).Line().Bar1;
+    chart.MouseDown(300, 100);
+    chart.MouseMove(400, 100, true);  // 100 bars into the past, the button still down
+    const int dragged = chart.LeftBar();
+    ASSERT_EQ(dragged, 300 - 115 - 100);
+    PushTick(chart, 3000);
+    PushNewBar(chart, 3001);
+    EXPECT_EQ(chart.LeftBar(), dragged) << "the view does not snap back under the held button";
+    chart.MouseMove(390, 100, true);
+    EXPECT_EQ(chart.LeftBar(), dragged + 10) << "the drag goes on from where it was";
+    chart.MouseUp(390, 100);
+
+    chart.CursorLeft();
+    const int cursorBar = chart.CursorX;
+    PushNewBar(chart, 3002);
+    EXPECT_EQ(chart.CursorX, cursorBar) << "the keyboard cursor stays on its bar";
+    EXPECT_EQ(static_cast<const StoredDrawing &>(*chart.Engine(0).Drawings.front()).Line().Bar1, drawnFrom);
 }
 
 TEST_F(KLineChartTest, WideningAndZoomingKeepTheRightEdge)
@@ -393,9 +442,7 @@ TEST_F(ChartMouseAndKeys, ATrendLineStaysOnItsBarsThroughZoomScrollAndNewBars)
     onItsBars("zoom");
     chart.SetLeftBar(chart.LeftBar() - 10);
     onItsBars("scroll");
-    for (const char *name : {"date", "time", "open", "high", "low"})
-        chart.PushBarValue(QString::fromLatin1(name), true, 3000, false);
-    chart.PushBarValue(QStringLiteral("close"), true, 3000, true);
+    PushNewBar(chart, 3000);
     onItsBars("a new bar");
     chart.DeleteDrawings();
     EXPECT_TRUE(chart.Engine(0).Drawings.empty());
