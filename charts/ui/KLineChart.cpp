@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 const QStringList kTabIndicators = {
@@ -15,6 +17,8 @@ const QStringList kTabIndicators = {
 };
 constexpr int kMinDrawWidth = 10;
 constexpr int kMaxShownPanes = 4;  // while this many show, no indicator is added
+constexpr int kWheelNotch = 120;
+constexpr double kWheelZoomFactor = 1.12;
 
 }  // namespace
 
@@ -207,15 +211,37 @@ void KLineChart::ZoomOut()
     Redraw();
 }
 
+// About an eighth of the bars in view a step, and at least a pixel of bar width.
+int KLineChart::zoomStep(int width, bool in)
+{
+    if (in)
+        return std::max(width + 1, int(std::lround(width * kWheelZoomFactor)));
+    return std::max(1, std::min(width - 1, int(std::lround(width / kWheelZoomFactor))));
+}
+
 void KLineChart::ZoomAt(int x, bool in)
 {
     const int width = m_geometry.BarWidth;
-    const int zoomed = in ? width * 2 : std::max(width / 2, 1);
-    if (m_showFs || zoomed == width || (in && width * 6 >= m_size.width()))
+    const int zoomed = zoomStep(width, in);
+    if (m_showFs || zoomed == width || (in && zoomed * 6 >= m_size.width()))
         return;
     const int offset = std::max(0, x - (m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0));
     m_geometry.ZoomAround(zoomed, m_geometry.LeftBar + offset / width, offset);
     Redraw();
+}
+
+// A notch of an ordinary wheel turns 120 eighths of a degree; a high-resolution wheel or a
+// touchpad sends parts of it, which add up to steps. A turn the other way starts afresh.
+void KLineChart::WheelAt(int x, int angleDelta)
+{
+    if ((m_wheelAngle > 0 && angleDelta < 0) || (m_wheelAngle < 0 && angleDelta > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += angleDelta;
+    while (std::abs(m_wheelAngle) >= kWheelNotch) {
+        const bool in = m_wheelAngle > 0;
+        m_wheelAngle += in ? -kWheelNotch : kWheelNotch;
+        ZoomAt(x, in);
+    }
 }
 
 void KLineChart::SetTechWindows(int panes)

@@ -87,8 +87,12 @@ public:
     // intraday mode; the bar at the right edge stays in place.
     void ZoomIn();
     void ZoomOut();
-    // The mouse wheel: in or out around the bar under x, which stays under it.
+    // One step of the mouse wheel, in or out around the bar under x, which stays under it: about
+    // an eighth of the bars in view, at least a pixel of bar width.
     void ZoomAt(int x, bool in);
+    // The wheel turned by `angleDelta` eighths of a degree (120 a notch; high-resolution wheels
+    // send less, which adds up): a step per notch.
+    void WheelAt(int x, int angleDelta);
     int TechWindows() const { return m_techWindows; }
     void SetTechWindows(int panes);
     double PrevClose() const { return m_dataEngine.RefPrice; }
@@ -166,6 +170,7 @@ protected:
     virtual void AskDrawingText(QString &text, quint32 &colour, int &fontSize);
 
 private:
+    static int zoomStep(int width, bool in);
     void executeVisiblePanes();
     void finishDrawing();
     QPoint insidePricePlot(int x, int y) const;
@@ -207,4 +212,5 @@ private:
     std::array<QPoint, 3> m_points{};  // control pixels of the points taken so far
     int m_pointCount = 0;
     bool m_updateLock = false;
+    int m_wheelAngle = 0;  // eighths of a degree turned towards the next step
 };

@@ -122,9 +122,7 @@ void TGP::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TGP::wheelEvent(QWheelEvent *event)
 {
-    const int steps = event->angleDelta().y();
-    if (steps != 0)
-        ZoomAt(int(event->position().x()), steps > 0);
+    WheelAt(int(event->position().x()), event->angleDelta().y());
     event->accept();
 }
 

@@ -389,10 +389,38 @@ TEST_F(ChartMouseAndKeys, ZoomStopsAtItsLimitsAndTheWheelKeepsTheBarUnderTheMous
     chart.SetLeftBar(300);
     const int underMouse = 300 + 240 / 6;
     chart.ZoomAt(240, true);
-    EXPECT_EQ(chart.Scale(), 12);
-    EXPECT_EQ(chart.LeftBar() + 240 / 12, underMouse);
+    EXPECT_EQ(chart.Scale(), 7);
+    EXPECT_EQ(chart.LeftBar() + 240 / 7, underMouse);
     chart.ZoomAt(240, false);
+    EXPECT_EQ(chart.Scale(), 6);
     EXPECT_EQ(chart.LeftBar() + 240 / 6, underMouse);
+}
+
+TEST_F(ChartMouseAndKeys, AWheelNotchZoomsByAboutAnEighthOfTheBarsInView)
+{
+    const auto barsInView = [&] { return (800 - 105) / chart.Scale(); };
+    struct Case {
+        int startWidth;
+        int delta;  // one notch, in or out
+    };
+    for (const Case c : {Case{6, 120}, Case{20, 120}, Case{40, 120}, Case{20, -120}, Case{60, -120}}) {
+        chart.SetScale(c.startWidth);
+        for (int notch = 0; notch < 3; ++notch) {
+            const int before = barsInView();
+            chart.WheelAt(400, c.delta);
+            const double change = std::abs(barsInView() - before) / double(before);
+            EXPECT_GT(change, 0.05) << c.startWidth << " " << c.delta << " notch " << notch;
+            EXPECT_LT(change, 0.2) << c.startWidth << " " << c.delta << " notch " << notch;
+        }
+    }
+    chart.SetScale(20);
+    for (int part = 0; part < 3; ++part)
+        chart.WheelAt(400, 40);
+    EXPECT_EQ(chart.Scale(), 22) << "three thirds of a notch on a high-resolution wheel make one step";
+    chart.WheelAt(400, 80);
+    chart.WheelAt(400, -60);
+    chart.WheelAt(400, 80);
+    EXPECT_EQ(chart.Scale(), 22) << "a turn the other way starts the count afresh";
 }
 
 TEST_F(ChartMouseAndKeys, TheTemplateHoldsTheShownIndicatorsOneALine)
