@@ -116,6 +116,24 @@ TEST_F(KLineChartTest, ADragHeldOverTicksKeepsTheViewTheCursorAndTheDrawings)
     EXPECT_EQ(static_cast<const StoredDrawing &>(*chart.Engine(0).Drawings.front()).Line().Bar1, drawnFrom);
 }
 
+TEST_F(KLineChartTest, TheMarksOfTheHighestAndLowestPriceStayInsideThePlot)
+{
+    chart.Resize(QSize(800, 400));
+    chart.SetScale(6);
+    chart.SetTechWindows(1);  // the price pane carries the time axis, as in the terminal
+    GeneratedBars bars = GeneratedBars::Make(200);
+    bars.high.back() = 99999.99;  // the newest bar, next to the price axis, holds the highest
+    bars.low[bars.low.size() - 2] = 0.01;  // the bar before it the lowest, by the time axis
+    LoadBars(chart, bars);
+    std::vector<PaneReport> reports;
+    chart.Render(false, &reports);
+    const PaneReport &price = reports.at(0);
+    ASSERT_FALSE(price.HighMark.isEmpty());
+    EXPECT_TRUE(price.Plot.contains(price.HighMark)) << "the high's text is not cut by the price axis";
+    EXPECT_TRUE(price.Plot.contains(price.LowMark)) << "the low's text keeps off the time axis' labels";
+    EXPECT_FALSE(price.HighMark.intersects(price.LowMark));
+}
+
 TEST_F(KLineChartTest, WideningAndZoomingKeepTheRightEdge)
 {
     chart.Resize(QSize(800, 400));
