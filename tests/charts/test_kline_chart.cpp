@@ -265,6 +265,30 @@ TEST(ChartRenderTest, DrawsAChartAndReportsWhatItDrew)
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("NOSUCH")));
 }
 
+TEST(ChartRenderTest, DrawsTheBarWidthAskedForOrRefusesIt)
+{
+    QTemporaryDir dir;
+    const QString bars = dir.filePath(QStringLiteral("bars.csv"));
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    GeneratedBars::Make(400).WriteCsv(bars);
+    const auto render = [&](const QString &width) {
+        return RunTool("chart-render", {bars, png, QStringLiteral("--size"), QStringLiteral("1000x700"),
+                                        QStringLiteral("--bar-width"), width, QStringLiteral("--json")});
+    };
+    for (const int width : {1, 2, 7}) {
+        const ToolRun run = render(QString::number(width));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject price =
+            QJsonDocument::fromJson(run.out).object().value(QStringLiteral("panes")).toArray()[0].toObject();
+        EXPECT_EQ(price[QStringLiteral("bar_width")].toDouble(), width);
+    }
+    for (const char *refused : {"0", "-3", "abc", "2.5", "200"}) {
+        const ToolRun run = render(QString::fromLatin1(refused));
+        EXPECT_EQ(run.exitCode, 2) << refused;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--bar-width"))) << refused << ": " << run.err.toStdString();
+    }
+}
+
 TEST(ChartRenderTest, DrawsTheHistoryOfTheSandboxsChartService)
 {
     RunningSandbox sandbox;
