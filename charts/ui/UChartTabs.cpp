@@ -42,7 +42,11 @@ TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClient
     Indicators.LoadFromFile(QDir(installDir).filePath(QStringLiteral("Chart.ind")));
     m_views.Load(QDir(installDir).filePath(kViewsFile));
     connect(this, &QTabWidget::tabCloseRequested, this, &TQVChartXMng::closeSheet);
-    connect(this, &QTabWidget::currentChanged, this, [this] { showCloseButtons(); });
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        showCloseButtons();
+        if (TQVChartTabSheet *sheet = Sheet(currentIndex()))
+            emit ActivePeriodChanged(sheet->Period);
+    });
 }
 
 TQVChartXMng::~TQVChartXMng()
@@ -51,12 +55,17 @@ TQVChartXMng::~TQVChartXMng()
         Sheet(i)->Frame().SaveView();
 }
 
+QString TQVChartXMng::PeriodCode(int minutes)
+{
+    for (const auto &[length, code] : kPeriodCodes)
+        if (length == minutes)
+            return QString::fromLatin1(code);
+    return {};
+}
+
 QString TQVChartXMng::Caption(const QString &sname, int period)
 {
-    for (const auto &[minutes, code] : kPeriodCodes)
-        if (minutes == period)
-            return sname + u',' + QString::fromLatin1(code);
-    return sname + u',';
+    return sname + u',' + PeriodCode(period);
 }
 
 void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const QString &dsymbol, int digits,
@@ -99,6 +108,7 @@ void TQVChartXMng::SetPeriod(int minutes)
     sheet->Frame().ChangePeriod(minutes);
     sheet->Period = minutes;
     setTabText(currentIndex(), Caption(sheet->Frame().SName(), minutes));
+    emit ActivePeriodChanged(minutes);
 }
 
 TfrmStockChart *TQVChartXMng::ActiveChart()

@@ -51,9 +51,14 @@ public:
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
+    // "M5" for 5 minutes; empty for a length without a code.
+    static QString PeriodCode(int minutes);
 
 signals:
     void TabLimitReached();
+    // The active tab shows another chart or its chart another period; also after every period
+    // asked for, changed or not.
+    void ActivePeriodChanged(int minutes);
 
 private:
     void closeSheet(int index);

@@ -60,6 +60,18 @@ TEST_F(ChartTabs, OneTabPerProductAndPeriod)
     EXPECT_EQ(Tabs().currentIndex(), 0);
 }
 
+TEST_F(ChartTabs, TheActiveTabTellsItsPeriod)
+{
+    QList<int> told;
+    QObject::connect(&Tabs(), &TQVChartXMng::ActivePeriodChanged, [&](int minutes) { told << minutes; });
+    OpenGold(5);
+    OpenGold(60);
+    Tabs().setCurrentIndex(0);
+    Tabs().SetPeriod(15);
+    Tabs().SetPeriod(15);
+    EXPECT_EQ(told, (QList<int>{5, 60, 5, 15, 15})) << "a period asked for again is told again";
+}
+
 TEST_F(ChartTabs, TheLastTabStays)
 {
     OpenGold(5);

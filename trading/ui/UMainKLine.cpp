@@ -12,8 +12,23 @@
 #include "trading/TradingDesk.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The button of the active chart's period shows pressed, the others not.
+void showActivePeriod(const QList<QPushButton *> &buttons, int minutes)
+{
+    const QString active = QStringLiteral("btn") + TQVChartXMng::PeriodCode(minutes);
+    for (QPushButton *button : buttons) {
+        button->setCheckable(true);
+        button->setChecked(button->objectName() == active);
+    }
+}
+
+}  // namespace
 
 QWidget *TfrmMain::buildKLinePage()
 {
@@ -24,6 +39,8 @@ QWidget *TfrmMain::buildKLinePage()
     auto *layout = new QVBoxLayout(pnl1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chartTabs);
+    connect(chartTabs, &TQVChartXMng::ActivePeriodChanged, this,
+            [this](int minutes) { showActivePeriod(periodButtons, minutes); });
     connect(chartTabs, &TQVChartXMng::TabLimitReached, this, [this] {
         StatusPaneMsg->setText(tr("最多打开 %1 个K线图, 请先关闭一个").arg(TQVChartXMng::kMostTabs));
     });
