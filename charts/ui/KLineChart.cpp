@@ -1,5 +1,6 @@
 #include "charts/ui/KLineChart.h"
 
+#include "charts/ui/ChartTexts.h"
 #include "formula/TIndicators.h"
 #include "formula/ui/PaneColours.h"
 
@@ -39,7 +40,7 @@ KLineChart::KLineChart()
     m_intradayVolumeEngine.SetFrameSides(false, true, true, true);
     m_intradayVolumeEngine.IntradayMode = true;
     SetPrevClose(kNoPrevClose);
-    Week = PeriodCaption(m_zhouQi);
+    Week = PeriodText(m_zhouQi);
 }
 
 KLineChart::~KLineChart() = default;
@@ -268,7 +269,22 @@ void KLineChart::SetPrevClose(double price)
 void KLineChart::SetZhouQi(TWeekStyle kind)
 {
     m_zhouQi = kind;
-    Week = PeriodCaption(kind);
+    Week = PeriodText(kind);
+    Redraw();
+}
+
+void KLineChart::RetranslateTexts()
+{
+    if (!Week.isEmpty())
+        Week = PeriodText(m_zhouQi);
+    Redraw();
+}
+
+void KLineChart::SetFeedCut(bool cut)
+{
+    if (cut == m_feedCut)
+        return;
+    m_feedCut = cut;
     Redraw();
 }
 
@@ -384,6 +400,19 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         top += height;
     }
     painter.setClipping(false);
+    drawNotices(painter);
     drawPreview(painter);
     m_geometry.PanesDrawn();
+}
+
+// A cut feed, in white on red at the right end of the price pane's title row.
+void KLineChart::drawNotices(QPainter &painter)
+{
+    if (!m_feedCut || !ShowTop)
+        return;
+    const QString text = u' ' + ChartText(kTextFeedCut) + u' ';
+    const QImage &stamp = m_texts.Stamp(text, qRgb(255, 255, 255), qRgb(0xC0, 0, 0));
+    const int right = m_size.width() - rightAxisWidth();
+    const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
+    painter.drawImage(std::max(left, right - stamp.width() - 2), 2, stamp);
 }

@@ -99,6 +99,11 @@ public:
     void SetPrevClose(double price);
     TWeekStyle ZhouQi() const { return m_zhouQi; }
     void SetZhouQi(TWeekStyle kind);
+    // The period caption and the notices in the language in use (after a change of language).
+    void RetranslateTexts();
+    // Marks the chart's title while the price feed is cut.
+    void SetFeedCut(bool cut);
+    bool FeedCut() const { return m_feedCut; }
     bool ShowCursor() const { return m_showCursor; }
     void SetShowCursor(bool shown);
     TKStyple KStyle() const { return m_kStyle; }
@@ -175,6 +180,7 @@ private:
     void finishDrawing();
     QPoint insidePricePlot(int x, int y) const;
     void drawPreview(QPainter &painter);
+    void drawNotices(QPainter &painter);
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
     int paneTop(int pane) const;
@@ -213,4 +219,5 @@ private:
     int m_pointCount = 0;
     bool m_updateLock = false;
     int m_wheelAngle = 0;  // eighths of a degree turned towards the next step
+    bool m_feedCut = false;
 };

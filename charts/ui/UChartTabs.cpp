@@ -1,5 +1,7 @@
 #include "charts/ui/UChartTabs.h"
 
+#include "charts/ui/ChartTexts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTabBar>
@@ -95,9 +97,11 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     const QStringList names = templateIndicators();
     for (const QString &name : names.isEmpty() ? QStringList{QStringLiteral("MA")} : names)
         frame.AddIndicator(name);
+    frame.Chart().SetFeedCut(m_feedCut);
     setCurrentIndex(addTab(sheet, Caption(sname, period)));
     showCloseButtons();
     frame.LoadChart(sname, symbol, period, digits, dsymbol);
+    captionTab(indexOf(sheet));
 }
 
 void TQVChartXMng::SetPeriod(int minutes)
@@ -107,8 +111,37 @@ void TQVChartXMng::SetPeriod(int minutes)
         return;
     sheet->Frame().ChangePeriod(minutes);
     sheet->Period = minutes;
-    setTabText(currentIndex(), Caption(sheet->Frame().SName(), minutes));
+    captionTab(currentIndex());
     emit ActivePeriodChanged(minutes);
+}
+
+void TQVChartXMng::SetFeedCut(bool cut)
+{
+    if (cut == m_feedCut)
+        return;
+    m_feedCut = cut;
+    for (int i = 0; i < count(); ++i) {
+        Sheet(i)->Frame().Chart().SetFeedCut(cut);
+        captionTab(i);
+    }
+}
+
+void TQVChartXMng::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        for (int i = 0; i < count(); ++i)
+            captionTab(i);
+    QTabWidget::changeEvent(event);
+}
+
+// "AGK,M5", and while the feed is cut "AGK,M5 (feed cut)".
+void TQVChartXMng::captionTab(int index)
+{
+    TQVChartTabSheet *sheet = Sheet(index);
+    if (!sheet)
+        return;
+    const QString caption = Caption(sheet->Frame().SName(), sheet->Period);
+    setTabText(index, m_feedCut ? caption + QStringLiteral(" (") + ChartText(kTextFeedCut) + u')' : caption);
 }
 
 TfrmStockChart *TQVChartXMng::ActiveChart()

@@ -48,11 +48,19 @@ public:
     TQVChartTabSheet *Sheet(int index) { return qobject_cast<TQVChartTabSheet *>(widget(index)); }
     // Feed thread: the tick goes to every tab's bars on the GUI thread.
     void DispatchTick(const TickRecord &tick) override;
+    // While the price feed is cut, every chart's title and tab say so; charts opened meanwhile
+    // too.
+    void SetFeedCut(bool cut);
+    bool FeedCut() const { return m_feedCut; }
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
     // "M5" for 5 minutes; empty for a length without a code.
     static QString PeriodCode(int minutes);
+
+protected:
+    // A change of language shows the tabs' captions anew.
+    void changeEvent(QEvent *event) override;
 
 signals:
     void TabLimitReached();
@@ -62,10 +70,12 @@ signals:
 
 private:
     void closeSheet(int index);
+    void captionTab(int index);
     void showCloseButtons();
     QStringList templateIndicators() const;
 
     QString m_installDir;
     ChartViews m_views;
     TIPClientBase::Timing m_timing;
+    bool m_feedCut = false;
 };

@@ -3,6 +3,7 @@
 
 #include "trading/ui/UMain.h"
 
+#include "charts/ui/ChartTexts.h"
 #include "charts/ui/UChartTabs.h"
 #include "marketdata/UAcceptTick.h"
 #include "serverlink/UDM.h"
@@ -42,7 +43,7 @@ QWidget *TfrmMain::buildKLinePage()
     connect(chartTabs, &TQVChartXMng::ActivePeriodChanged, this,
             [this](int minutes) { showActivePeriod(periodButtons, minutes); });
     connect(chartTabs, &TQVChartXMng::TabLimitReached, this, [this] {
-        StatusPaneMsg->setText(tr("最多打开 %1 个K线图, 请先关闭一个").arg(TQVChartXMng::kMostTabs));
+        StatusPaneMsg->setText(ChartText(kTextTabLimit).arg(TQVChartXMng::kMostTabs));
     });
     return pnl1;
 }
