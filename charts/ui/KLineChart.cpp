@@ -3,6 +3,7 @@
 #include "charts/ui/ChartTexts.h"
 #include "formula/TIndicators.h"
 #include "formula/ui/PaneColours.h"
+#include "shell/RunLog.h"
 
 #include <QPainter>
 
@@ -39,6 +40,8 @@ KLineChart::KLineChart()
     m_intradayEngine.Display.Selected = true;
     m_intradayVolumeEngine.SetFrameSides(false, true, true, true);
     m_intradayVolumeEngine.IntradayMode = true;
+    for (int pane = 0; pane < kMaxPanes; ++pane)
+        Engine(pane).SetMessages(&m_panes[std::size_t(pane)].Messages);
     SetPrevClose(kNoPrevClose);
     Week = PeriodText(m_zhouQi);
 }
@@ -125,20 +128,73 @@ void KLineChart::RebuildPanes()
             ++panes;
     SetTechWindows(std::min(panes, kMaxPanes));
     QString overlays;
+    QStringList overlayNames;
     int pane = 1;
     for (const QString &name : ShownIndicators) {
         const TIndicator *indicator = m_catalogue->FindByName(name);
         if (!indicator)
             continue;
-        if (indicator->MainWin)
+        if (indicator->MainWin) {
             overlays += indicator->FormulaText() + u'\n';
-        else if (pane < kMaxPanes)
-            Engine(pane++).CompileText(indicator->FormulaText());
+            overlayNames << indicator->SName;
+        } else if (pane < kMaxPanes) {
+            compilePane(pane++, indicator->SName, indicator->FormulaText());
+        }
     }
     m_dataEngine.ClearResults();
+    m_panes[0].Error.clear();
     if (!overlays.isEmpty())
-        m_dataEngine.CompileText(overlays);
+        compilePane(0, overlayNames.join(u','), overlays);
     Redraw();
+}
+
+// A program that does not compile, or stops as it first runs, is said in its pane and in the
+// run log.
+void KLineChart::compilePane(int pane, const QString &indicators, const QString &text)
+{
+    PaneState &state = m_panes[std::size_t(pane)];
+    state.Indicators = indicators;
+    state.Error.clear();
+    state.Messages.Said.clear();
+    TGS &engine = Engine(pane);
+    state.CompileFailed = !engine.CompileText(text);
+    if (state.CompileFailed)
+        reportPaneError(pane, state.Messages.Said.value(0, engine.LastError()));
+    else if (engine.LastRunStop() >= 0)
+        reportPaneError(pane, runError(pane, engine.LastRunStop()));
+}
+
+// A run that stops before the program's end leaves the pane's error; a full run clears it.
+void KLineChart::executePane(int pane)
+{
+    PaneState &state = m_panes[std::size_t(pane)];
+    state.Messages.Said.clear();
+    const int ran = Engine(pane).Execute();
+    if (ran < 0 || state.CompileFailed)
+        return;
+    if (Engine(pane).LastRunStop() < 0)
+        state.Error.clear();
+    else
+        reportPaneError(pane, runError(pane, ran));
+}
+
+// What the engine said of the line that stopped its run.
+QString KLineChart::runError(int pane, int stop)
+{
+    const TGS &engine = Engine(pane);
+    const QString said = m_panes[std::size_t(pane)].Messages.Said.value(0, engine.LastError());
+    if (!said.isEmpty())
+        return said;
+    return QStringLiteral("第 %1 行发现错误: %2").arg(stop + 1).arg(engine.CompiledLines().value(stop));
+}
+
+// Shown in the pane from now on; written to the run log once per indicator and error.
+void KLineChart::reportPaneError(int pane, const QString &error)
+{
+    PaneState &state = m_panes[std::size_t(pane)];
+    state.Error = error.simplified();
+    if (m_reportedErrors.insert({state.Indicators, state.Error}).second)
+        WriteLog(QStringLiteral("KLineChart.RebuildPanes: %1 %2: %3").arg(StkLabel, state.Indicators, state.Error));
 }
 
 void KLineChart::Redraw()
@@ -252,7 +308,7 @@ void KLineChart::SetTechWindows(int panes)
     const int shownBefore = m_techWindows;
     m_techWindows = panes;
     for (int pane = shownBefore; pane < panes; ++pane)
-        Engine(pane).Execute();
+        executePane(pane);
     CurrentPane = std::min(CurrentPane, panes - 1);
     m_split = PaneSplit{};  // the first split at the repaint
     Redraw();
@@ -311,7 +367,7 @@ void KLineChart::SetShowFs(bool intraday)
 void KLineChart::executeVisiblePanes()
 {
     for (int pane = 0; pane < m_techWindows; ++pane)
-        Engine(pane).Execute();
+        executePane(pane);
 }
 
 // Every engine shows the chart's settings; the last shown pane carries the time axis.
@@ -405,9 +461,19 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
     m_geometry.PanesDrawn();
 }
 
-// A cut feed, in white on red at the right end of the price pane's title row.
+// A pane's indicator error, in yellow on dark red under its title row; a cut feed, in white on red
+// at the right end of the price pane's title row.
 void KLineChart::drawNotices(QPainter &painter)
 {
+    for (int pane = 0; pane < m_techWindows; ++pane) {
+        const PaneState &state = m_panes[std::size_t(pane)];
+        if (state.Error.isEmpty())
+            continue;
+        const QString text = u' ' + ChartText(kTextIndicatorError).arg(state.Indicators, state.Error) + u' ';
+        const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
+        painter.drawImage(left + 2, paneTop(pane) + m_texts.TextHeight() + 6,
+                          m_texts.Stamp(text, qRgb(255, 255, 0), qRgb(0x80, 0, 0)));
+    }
     if (!m_feedCut || !ShowTop)
         return;
     const QString text = u' ' + ChartText(kTextFeedCut) + u' ';

@@ -7,6 +7,7 @@
 
 #include "charts/KLineGeometry.h"
 #include "formula/Comm.h"
+#include "formula/FormulaMessages.h"
 #include "formula/TGS.h"
 #include "formula/ui/PanePainter.h"
 #include "formula/ui/TextStamps.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <tuple>
 
 class TIndicators;
@@ -59,6 +61,8 @@ public:
     void AddIndicator(const QString &name, bool rebuild);
     // Gives each indicator its pane (or the price pane, for overlays) and compiles it there.
     void RebuildPanes();
+    // The compile or run error of a pane's indicators, shown in the pane; empty when they ran.
+    const QString &PaneError(int pane) const { return m_panes[std::size_t(pane)].Error; }
     QStringList ShownIndicators;
     QStringList TabIndicators;
 
@@ -175,7 +179,23 @@ protected:
     virtual void AskDrawingText(QString &text, quint32 &colour, int &fontSize);
 
 private:
+    // What a pane's engine said while its indicators compiled or ran.
+    struct PaneMessages : FormulaMessages {
+        void ShowMessage(const QString &text) override { Said << text; }
+        QStringList Said;
+    };
+    struct PaneState {
+        QString Indicators;  // the names of what the pane shows, for its messages
+        QString Error;
+        bool CompileFailed = false;  // the error stays until another program compiles
+        PaneMessages Messages;
+    };
+
     static int zoomStep(int width, bool in);
+    void compilePane(int pane, const QString &indicators, const QString &text);
+    void executePane(int pane);
+    QString runError(int pane, int stop);
+    void reportPaneError(int pane, const QString &error);
     void executeVisiblePanes();
     void finishDrawing();
     QPoint insidePricePlot(int x, int y) const;
@@ -220,4 +240,6 @@ private:
     bool m_updateLock = false;
     int m_wheelAngle = 0;  // eighths of a degree turned towards the next step
     bool m_feedCut = false;
+    std::array<PaneState, kMaxPanes> m_panes;
+    std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

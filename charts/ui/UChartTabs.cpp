@@ -1,6 +1,7 @@
 #include "charts/ui/UChartTabs.h"
 
 #include "charts/ui/ChartTexts.h"
+#include "shell/RunLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClient
     setTabPosition(QTabWidget::South);
     setDocumentMode(true);
     setTabsClosable(true);
-    Indicators.LoadFromFile(QDir(installDir).filePath(QStringLiteral("Chart.ind")));
+    loadCatalogue();
     m_views.Load(QDir(installDir).filePath(kViewsFile));
     connect(this, &QTabWidget::tabCloseRequested, this, &TQVChartXMng::closeSheet);
     connect(this, &QTabWidget::currentChanged, this, [this] {
@@ -49,6 +50,20 @@ TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClient
         if (TQVChartTabSheet *sheet = Sheet(currentIndex()))
             emit ActivePeriodChanged(sheet->Period);
     });
+}
+
+// What keeps indicators off the charts goes to the run log: a missing catalogue, its XML errors
+// and the collections it skipped.
+void TQVChartXMng::loadCatalogue()
+{
+    const QString path = QDir(m_installDir).filePath(QStringLiteral("Chart.ind"));
+    if (!QFile::exists(path)) {
+        WriteLog(QStringLiteral("TQVChartXMng.Create: no indicator catalogue ") + path);
+        return;
+    }
+    Indicators.LoadFromFile(path);
+    for (const QString &message : Indicators.LoadMessages())
+        WriteLog(QStringLiteral("TQVChartXMng.Create: ") + path + QStringLiteral(": ") + message);
 }
 
 TQVChartXMng::~TQVChartXMng()

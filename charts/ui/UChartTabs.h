@@ -69,6 +69,7 @@ signals:
     void ActivePeriodChanged(int minutes);
 
 private:
+    void loadCatalogue();
     void closeSheet(int index);
     void captionTab(int index);
     void showCloseButtons();
