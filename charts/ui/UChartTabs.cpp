@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -21,6 +25,7 @@ const std::array<std::pair<int, const char *>, 11> kPeriodCodes = {{
 // More pane indicators than the chart has panes for are left out.
 constexpr int kMostTemplateNames = 9;
 const QString kViewsFile = QStringLiteral("charts.json");
+const QString kTabsFile = QStringLiteral("chart-tabs.json");
 
 }  // namespace
 
@@ -47,6 +52,7 @@ TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClient
     connect(this, &QTabWidget::tabCloseRequested, this, &TQVChartXMng::closeSheet);
     connect(this, &QTabWidget::currentChanged, this, [this] {
         showCloseButtons();
+        saveTabs();
         if (TQVChartTabSheet *sheet = Sheet(currentIndex()))
             emit ActivePeriodChanged(sheet->Period);
     });
@@ -68,6 +74,7 @@ void TQVChartXMng::loadCatalogue()
 
 TQVChartXMng::~TQVChartXMng()
 {
+    disconnect(this, &QTabWidget::currentChanged, this, nullptr);  // the tabs going now stay kept
     for (int i = 0; i < count(); ++i)
         Sheet(i)->Frame().SaveView();
 }
@@ -117,6 +124,46 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     showCloseButtons();
     frame.LoadChart(sname, symbol, period, digits, dsymbol);
     captionTab(indexOf(sheet));
+    saveTabs();
+}
+
+bool TQVChartXMng::ReopenTabs(const std::function<std::optional<ChartProduct>(const QString &symbol)> &product)
+{
+    QFile file(QDir(m_installDir).filePath(kTabsFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject kept = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray tabs = kept.value("tabs").toArray();
+    const int current = kept.value("current").toInt();
+    int reopenedCurrent = -1;
+    for (qsizetype i = 0; i < tabs.size() && count() < kMostTabs; ++i) {
+        const QJsonObject tab = tabs[i].toObject();
+        const std::optional<ChartProduct> found = product(tab.value("symbol").toString());
+        const int period = tab.value("period").toInt();
+        if (!found || PeriodCode(period).isEmpty())
+            continue;
+        OpenChart(found->SName, found->Symbol, found->DSymbol, found->Digits, period);
+        if (i == current)
+            reopenedCurrent = currentIndex();
+    }
+    if (reopenedCurrent >= 0)
+        setCurrentIndex(reopenedCurrent);
+    return count() > 0;
+}
+
+// The open tabs in their order and the current one, for the next start.
+void TQVChartXMng::saveTabs() const
+{
+    QJsonArray tabs;
+    for (int i = 0; i < count(); ++i) {
+        const auto *sheet = qobject_cast<const TQVChartTabSheet *>(widget(i));
+        tabs.append(QJsonObject{{"symbol", sheet->Symbol}, {"period", sheet->Period}});
+    }
+    QSaveFile file(QDir(m_installDir).filePath(kTabsFile));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(QJsonObject{{"tabs", tabs}, {"current", currentIndex()}}).toJson());
+        file.commit();
+    }
 }
 
 void TQVChartXMng::SetPeriod(int minutes)
@@ -127,6 +174,7 @@ void TQVChartXMng::SetPeriod(int minutes)
     sheet->Frame().ChangePeriod(minutes);
     sheet->Period = minutes;
     captionTab(currentIndex());
+    saveTabs();
     emit ActivePeriodChanged(minutes);
 }
 
@@ -183,6 +231,7 @@ void TQVChartXMng::closeSheet(int index)
     removeTab(index);
     delete sheet;
     showCloseButtons();
+    saveTabs();
 }
 
 void TQVChartXMng::showCloseButtons()

@@ -9,6 +9,9 @@
 
 #include <QTabWidget>
 
+#include <functional>
+#include <optional>
+
 class TQVChartTabSheet : public QWidget {
     Q_OBJECT
 
@@ -21,6 +24,14 @@ public:
 
 private:
     TfrmStockChart *m_frame;
+};
+
+// A product as a chart needs it: its name, its symbol, its feed symbol and its decimals.
+struct ChartProduct {
+    QString SName;
+    QString Symbol;
+    QString DSymbol;
+    int Digits = 0;
 };
 
 class TQVChartXMng : public QTabWidget, public TickDispatcher {
@@ -42,6 +53,10 @@ public:
     // Opens the chart of a product at a period, or shows its tab when one is open. Refused, with
     // TabLimitReached, while ten tabs are open.
     void OpenChart(const QString &sname, const QString &symbol, const QString &dsymbol, int digits, int period);
+    // The tabs open at the end of the last run (kept in "chart-tabs.json" beside the charts'
+    // views), reopened in their order with the same one current, each product as `product`
+    // finds it by its symbol now; products no longer found are left out. True when one opened.
+    bool ReopenTabs(const std::function<std::optional<ChartProduct>(const QString &symbol)> &product);
     void SetPeriod(int minutes);
     // The active tab's frame; null without tabs.
     TfrmStockChart *ActiveChart();
@@ -70,6 +85,7 @@ signals:
 
 private:
     void loadCatalogue();
+    void saveTabs() const;
     void closeSheet(int index);
     void captionTab(int index);
     void showCloseButtons();

@@ -29,6 +29,27 @@ void showActivePeriod(const QList<QPushButton *> &buttons, int minutes)
     }
 }
 
+// The charts of the last run whose products the login loaded.
+bool reopenCharts(TQVChartXMng &tabs, ClientDataSet &products)
+{
+    if (!products.Active())
+        return false;
+    const int chosen = products.RecNo();  // the product the windows work on stays chosen
+    const bool reopened = tabs.ReopenTabs([&products](const QString &symbol) -> std::optional<ChartProduct> {
+        for (int row = 1; row <= products.RecordCount(); ++row) {
+            products.SetRecNo(row);
+            if (products.FieldByName(QStringLiteral("symbol")).AsString() != symbol)
+                continue;
+            return ChartProduct{products.FieldByName(QStringLiteral("sname")).AsString(), symbol,
+                                products.FieldByName(QStringLiteral("dsymbol")).AsString(),
+                                products.FieldByName(QStringLiteral("digit")).AsInteger()};
+        }
+        return std::nullopt;
+    });
+    products.SetRecNo(chosen);
+    return reopened;
+}
+
 }  // namespace
 
 QWidget *TfrmMain::buildKLinePage()
@@ -58,7 +79,11 @@ void TfrmMain::loginWindowClosed()
     desk.StartFeed(SysInfo, chartTabs);
     pgcntrlTicker->setCurrentIndex(1);
     // Asking for the history may wait for its connection: not inside the login window's closing.
-    QMetaObject::invokeMethod(this, &TfrmMain::initKX, Qt::QueuedConnection);
+    // The charts open at the end of the last run come back; without them, the current product's.
+    QMetaObject::invokeMethod(this, [this] {
+        if (chartTabs->count() > 0 || !reopenCharts(*chartTabs, desk.DataModule().CDStransInfo))
+            initKX();
+    }, Qt::QueuedConnection);
 }
 
 void TfrmMain::initKX()
