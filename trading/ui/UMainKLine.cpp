@@ -19,12 +19,20 @@
 
 namespace {
 
+// The style's own pressed look hardly shows on the dark skin: the active period stands out in the
+// selection's blue on either skin.
+const char *const kPeriodButtonStyle =
+    "QPushButton:checked { background: #2a6fc9; color: white; border: 1px solid #9cc3f5; border-radius: 2px; }";
+
 // The button of the active chart's period shows pressed, the others not.
 void showActivePeriod(const QList<QPushButton *> &buttons, int minutes)
 {
     const QString active = QStringLiteral("btn") + TQVChartXMng::PeriodCode(minutes);
     for (QPushButton *button : buttons) {
-        button->setCheckable(true);
+        if (!button->isCheckable()) {
+            button->setCheckable(true);
+            button->setStyleSheet(QString::fromLatin1(kPeriodButtonStyle));
+        }
         button->setChecked(button->objectName() == active);
     }
 }
