@@ -65,6 +65,7 @@ int KLineGeometry::FitBars(int drawWidth, int leftAxis, int rightAxis, int barCo
     if (barCount < visible + LeftBar)
         LeftBar = barCount - visible;
     LeftBar = std::max(LeftBar, 0);
+    m_showsNewestBar = LeftBar + visible >= barCount;
     return std::max(visible, 0);
 }
 
@@ -81,4 +82,5 @@ void KLineGeometry::Clear()
     LeftBar = 0;
     m_previousLeftBar = 0;
     m_previousBarWidth = BarWidth;
+    m_showsNewestBar = true;
 }

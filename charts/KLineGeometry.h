@@ -47,6 +47,15 @@ public:
     }
     // After the panes are drawn: this repaint's LeftBar is the one the next repaint keeps.
     void PanesDrawn() { m_previousLeftBar = LeftBar; }
+    // Whether the last fit showed the newest bar: a new bar then moves the view along with it,
+    // while a view the user moved into the past stays where it is.
+    bool ShowsNewestBar() const { return m_showsNewestBar; }
+    // The newest bar at the right edge from the next fit on.
+    void FollowNewestBar(int barCount)
+    {
+        LeftBar = barCount + 1;
+        m_showsNewestBar = true;
+    }
     // A cleared chart starts over at the current bar width.
     void Clear();
 
@@ -54,4 +63,5 @@ private:
     int m_previousLeftBar = 0;
     int m_previousBarWidth = 0;   // 0: no repaint yet
     int m_previousDrawWidth = 0;
+    bool m_showsNewestBar = true;
 };

@@ -60,6 +60,57 @@ PriceExtremes ExtremesOf(const double *high, const double *low, int first, int e
     return extremes;
 }
 
+namespace {
+
+constexpr int kLeaderLength = 60;
+
+// +1 when a leader of `reach` pixels and the text after it fit right of x inside the plot, -1
+// when they fit to the left, else the side with more room.
+int markSide(int x, int reach, const QRect &plot)
+{
+    const int right = plot.x() + plot.width();
+    if (x + reach <= right)
+        return 1;
+    if (x - reach >= plot.x())
+        return -1;
+    return right - x >= x - plot.x() ? 1 : -1;
+}
+
+QRect keptInside(QRect text, const QRect &plot)
+{
+    const int right = plot.x() + plot.width(), bottom = plot.y() + plot.height();
+    text.moveLeft(std::max(plot.x(), std::min(text.x(), right - text.width())));
+    text.moveTop(std::max(plot.y(), std::min(text.y(), bottom - text.height())));
+    return text;
+}
+
+}  // namespace
+
+ExtremeMark HighMarkAt(QPoint price, QSize text, const QRect &plot)
+{
+    constexpr int kTextGap = 17, kElbow = 15, kDrop = 20, kTextDrop = 5;
+    const int side = markSide(price.x(), std::max(kLeaderLength, kTextGap + text.width()), plot);
+    const int elbowY = std::min(price.y() + kDrop, plot.y() + plot.height() - 1);
+    ExtremeMark mark;
+    mark.Leader = {price, QPoint(price.x() + side * kElbow, elbowY), QPoint(price.x() + side * kLeaderLength, elbowY)};
+    mark.LeaderPoints = 3;
+    const int left = side > 0 ? price.x() + kTextGap : price.x() - kTextGap - text.width();
+    mark.Text = keptInside(QRect(QPoint(left, price.y() + kTextDrop), text), plot);
+    return mark;
+}
+
+ExtremeMark LowMarkAt(QPoint price, QSize text, const QRect &plot)
+{
+    constexpr int kTextGap = 2, kTextRise = 2;
+    const int side = markSide(price.x(), std::max(kLeaderLength, kTextGap + text.width()), plot);
+    ExtremeMark mark;
+    mark.Leader = {price, QPoint(price.x() + side * kLeaderLength, price.y()), QPoint()};
+    mark.LeaderPoints = 2;
+    const int left = side > 0 ? price.x() + kTextGap : price.x() - kTextGap - text.width();
+    mark.Text = keptInside(QRect(QPoint(left, price.y() - kTextRise - text.height()), text), plot);
+    return mark;
+}
+
 std::vector<TurningPoint> TurningPointsOf(const double *high, const double *low, int first, int end)
 {
     std::vector<TurningPoint> points;

@@ -3,6 +3,9 @@
 // at a bar, where the highest and lowest price in view stand, and which bars are turning points.
 // Pure functions over the series values, so the rules are tested without a picture.
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QtGlobal>
 
 #include <array>
@@ -32,6 +35,17 @@ struct PriceExtremes {
     int LowBar = -1;
 };
 PriceExtremes ExtremesOf(const double *high, const double *low, int first, int end);
+
+// Where the mark of the highest or lowest price goes: a leader from the bar's price to the
+// right (to the left where the right has no room before the value axis) and the price's text
+// beside it. The text stays wholly inside the plot, clear of the axes and their labels.
+struct ExtremeMark {
+    std::array<QPoint, 3> Leader{};  // the high's leader bends once; the low's is straight
+    int LeaderPoints = 0;
+    QRect Text;
+};
+ExtremeMark HighMarkAt(QPoint price, QSize text, const QRect &plot);
+ExtremeMark LowMarkAt(QPoint price, QSize text, const QRect &plot);
 
 // Bars whose high is the highest (a peak) or, failing that, whose low is the lowest (a trough)
 // of the bars within a window either side: max(10, bars / 20), clipped to the bars in view.

@@ -47,8 +47,13 @@ public:
     const TFunclist &Funclist() const { return m_funclist; }
 
     // ---- program ----
+    // Compiles and runs the program.
     bool CompileText(const QString &text);
+    // Runs the program over the bars: the number of lines run, the index of the line that
+    // stopped the run, or -1 without a program or bars.
     int Execute();
+    // The line that stopped the last run, or -1 when it ran to the end (or did not run).
+    int LastRunStop() const { return m_lastRunStop; }
     const QStringList &SourceLines() const { return m_sourceLines; }
     const QStringList &CompiledLines() const { return m_compiledLines; }
     const QString &LastError() const { return m_lastError; }
@@ -123,6 +128,7 @@ private:
     QStringList m_compiledLines;
     std::vector<CompiledLine> m_decoded;
     QString m_lastError;
+    int m_lastRunStop = -1;
     QStringList m_outputs;
     QStringList m_constants;
     std::array<TInputParam, kInputParamSlots> m_inputParams;

@@ -57,6 +57,7 @@ void divide(Tbian &result, int count, const Operand &a, const Operand &b)
 
 int TGS::Execute()
 {
+    m_lastRunStop = -1;
     if (m_compiledLines.isEmpty() || BarCount() == 0)
         return -1;
     m_outputs.clear();
@@ -69,8 +70,10 @@ int TGS::Execute()
     for (int i = 0; i < int(m_decoded.size()); ++i) {
         bool stopped = false;
         runLine(i, stopped);
-        if (stopped)
+        if (stopped) {
+            m_lastRunStop = i;
             return i;
+        }
     }
     return int(m_decoded.size());
 }

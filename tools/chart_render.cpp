@@ -111,6 +111,25 @@ std::optional<QSize> sizeOf(const QString &text)
     return size;
 }
 
+// A whole number of pixels from 1 up to a sixth of the picture's width (the widest bars the
+// chart's zoom allows).
+std::optional<int> barWidthOf(const QString &text, QSize size)
+{
+    bool whole = false;
+    const int width = text.toInt(&whole);
+    if (!whole || width < 1 || width * 6 >= size.width())
+        return std::nullopt;
+    return width;
+}
+
+// The chart takes bar widths of 2 and more; one pixel a bar is the zoom step below 2.
+void setBarWidth(KLineChart &chart, int width)
+{
+    chart.SetScale(std::max(width, 2));
+    if (width == 1)
+        chart.ZoomOut();
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -156,6 +175,12 @@ int main(int argc, char *argv[])
         err << parser.helpText();
         return 2;
     }
+    const std::optional<int> barWidth = barWidthOf(parser.value("bar-width"), *size);
+    if (!barWidth) {
+        err << "--bar-width must be a whole number of pixels from 1 to " << (size->width() - 1) / 6 << " for a picture "
+            << size->width() << " pixels wide, not " << parser.value("bar-width") << '\n';
+        return 2;
+    }
     const QString picturePath = positional.last();
     QString error;
     const std::optional<Columns> bars =
@@ -181,7 +206,7 @@ int main(int argc, char *argv[])
     chart.LineColor = kFrameLineColour;
     chart.SetZhouQi(TWeekStyle(period));
     chart.SetKStyle(parser.isSet("bars-style") ? TKStyple::ksAmericia : TKStyple::ksBar);
-    chart.SetScale(parser.value("bar-width").toInt());
+    setBarWidth(chart, *barWidth);
     chart.SetIndicators(&catalogue);
     for (const QString &name : parser.value("indicators").split(u',', Qt::SkipEmptyParts)) {
         if (!catalogue.FindByName(name)) {

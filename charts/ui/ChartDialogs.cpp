@@ -1,5 +1,6 @@
 #include "charts/ui/ChartDialogs.h"
 
+#include "charts/ui/ChartTexts.h"
 #include "formula/TIndicators.h"
 
 #include <QColorDialog>
@@ -18,8 +19,8 @@ TfrmChartObjs::TfrmChartObjs(QWidget *parent, const QStringList &names, const TI
     , m_list(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("frmChartObjs"));
-    setWindowTitle(QStringLiteral("对象列表"));
-    m_list->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("标题"), QStringLiteral("类别")});
+    setWindowTitle(ChartText(kTextObjectList));
+    m_list->setHeaderLabels({ChartText(kTextName), ChartText(kTextTitle), ChartText(kTextKind)});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -29,18 +30,18 @@ TfrmChartObjs::TfrmChartObjs(QWidget *parent, const QStringList &names, const TI
     for (const QString &name : names) {
         const TIndicator *indicator = catalogue ? catalogue->FindByName(name) : nullptr;
         // A name the catalogue lacks shows as such, so the user can still remove it.
-        const QString title = indicator ? indicator->STitle : QStringLiteral("(目录中没有)");
-        auto *row = new QTreeWidgetItem(m_list, {name, title, QStringLiteral("指标")});
+        const QString title = indicator ? indicator->STitle : ChartText(kTextNotInCatalogue);
+        auto *row = new QTreeWidgetItem(m_list, {name, title, ChartText(kTextIndicator)});
         row->setCheckState(0, Qt::Checked);
     }
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    buttons->addButton(ChartText(kTextOk), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(ChartText(kTextCancel), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    layout->addWidget(new QLabel(QStringLiteral("勾选表示保留指标, 非勾选表示删除图表指标."), this));
+    layout->addWidget(new QLabel(ChartText(kTextObjectListNote), this));
     layout->addWidget(buttons);
     resize(360, 280);
 }
@@ -67,7 +68,7 @@ TAddStr::TAddStr(QWidget *parent)
     , m_swatch(new QPushButton(this))
 {
     setObjectName(QStringLiteral("AddStr"));
-    setWindowTitle(QStringLiteral("添加文字"));
+    setWindowTitle(ChartText(kTextAddText));
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setRange(4, 72);
@@ -76,12 +77,12 @@ TAddStr::TAddStr(QWidget *parent)
     m_swatch->setFixedSize(40, 20);
     m_swatch->setStyleSheet(QStringLiteral("background: %1").arg(m_colour.name()));
     connect(m_swatch, &QPushButton::clicked, this, &TAddStr::chooseColour);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    auto *ok = new QPushButton(ChartText(kTextOk), this);
     ok->setDefault(false);  // Enter is a new line of the text
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("颜色"), m_swatch);
-    form->addRow(QStringLiteral("大小"), Edit1);
+    form->addRow(ChartText(kTextColour), m_swatch);
+    form->addRow(ChartText(kTextSize), Edit1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Memo1);
     layout->addLayout(form);

@@ -1,9 +1,13 @@
 #include "charts/ui/KLineChart.h"
 
+#include "charts/ui/ChartTexts.h"
 #include "formula/TIndicators.h"
 #include "formula/ui/PaneColours.h"
+#include "shell/RunLog.h"
 
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -15,6 +19,8 @@ const QStringList kTabIndicators = {
 };
 constexpr int kMinDrawWidth = 10;
 constexpr int kMaxShownPanes = 4;  // while this many show, no indicator is added
+constexpr int kWheelNotch = 120;
+constexpr double kWheelZoomFactor = 1.12;
 
 }  // namespace
 
@@ -34,8 +40,10 @@ KLineChart::KLineChart()
     m_intradayEngine.Display.Selected = true;
     m_intradayVolumeEngine.SetFrameSides(false, true, true, true);
     m_intradayVolumeEngine.IntradayMode = true;
+    for (int pane = 0; pane < kMaxPanes; ++pane)
+        Engine(pane).SetMessages(&m_panes[std::size_t(pane)].Messages);
     SetPrevClose(kNoPrevClose);
-    Week = PeriodCaption(m_zhouQi);
+    Week = PeriodText(m_zhouQi);
 }
 
 KLineChart::~KLineChart() = default;
@@ -46,7 +54,7 @@ bool KLineChart::SetSeries(const QString &name, const double *values, int count,
         return false;
     if (recalc) {
         if (m_geometry.LeftBar == 0)
-            m_geometry.LeftBar = BarCount() + 1;  // clamped at the repaint: the newest bars show
+            m_geometry.FollowNewestBar(BarCount());  // clamped at the repaint: the newest bars show
         executeVisiblePanes();
         if (!m_showFs)
             Redraw();
@@ -59,7 +67,8 @@ bool KLineChart::PushBarValue(const QString &name, bool append, double value, bo
     if (!m_dataEngine.PushValue(name, append, value))
         return false;
     if (recalc) {
-        m_geometry.LeftBar = BarCount() + 1;
+        if (m_geometry.ShowsNewestBar())
+            m_geometry.FollowNewestBar(BarCount());
         executeVisiblePanes();
         if (!m_showFs)
             Redraw();
@@ -119,20 +128,73 @@ void KLineChart::RebuildPanes()
             ++panes;
     SetTechWindows(std::min(panes, kMaxPanes));
     QString overlays;
+    QStringList overlayNames;
     int pane = 1;
     for (const QString &name : ShownIndicators) {
         const TIndicator *indicator = m_catalogue->FindByName(name);
         if (!indicator)
             continue;
-        if (indicator->MainWin)
+        if (indicator->MainWin) {
             overlays += indicator->FormulaText() + u'\n';
-        else if (pane < kMaxPanes)
-            Engine(pane++).CompileText(indicator->FormulaText());
+            overlayNames << indicator->SName;
+        } else if (pane < kMaxPanes) {
+            compilePane(pane++, indicator->SName, indicator->FormulaText());
+        }
     }
     m_dataEngine.ClearResults();
+    m_panes[0].Error.clear();
     if (!overlays.isEmpty())
-        m_dataEngine.CompileText(overlays);
+        compilePane(0, overlayNames.join(u','), overlays);
     Redraw();
+}
+
+// A program that does not compile, or stops as it first runs, is said in its pane and in the
+// run log.
+void KLineChart::compilePane(int pane, const QString &indicators, const QString &text)
+{
+    PaneState &state = m_panes[std::size_t(pane)];
+    state.Indicators = indicators;
+    state.Error.clear();
+    state.Messages.Said.clear();
+    TGS &engine = Engine(pane);
+    state.CompileFailed = !engine.CompileText(text);
+    if (state.CompileFailed)
+        reportPaneError(pane, state.Messages.Said.value(0, engine.LastError()));
+    else if (engine.LastRunStop() >= 0)
+        reportPaneError(pane, runError(pane, engine.LastRunStop()));
+}
+
+// A run that stops before the program's end leaves the pane's error; a full run clears it.
+void KLineChart::executePane(int pane)
+{
+    PaneState &state = m_panes[std::size_t(pane)];
+    state.Messages.Said.clear();
+    const int ran = Engine(pane).Execute();
+    if (ran < 0 || state.CompileFailed)
+        return;
+    if (Engine(pane).LastRunStop() < 0)
+        state.Error.clear();
+    else
+        reportPaneError(pane, runError(pane, ran));
+}
+
+// What the engine said of the line that stopped its run.
+QString KLineChart::runError(int pane, int stop)
+{
+    const TGS &engine = Engine(pane);
+    const QString said = m_panes[std::size_t(pane)].Messages.Said.value(0, engine.LastError());
+    if (!said.isEmpty())
+        return said;
+    return QStringLiteral("第 %1 行发现错误: %2").arg(stop + 1).arg(engine.CompiledLines().value(stop));
+}
+
+// Shown in the pane from now on; written to the run log once per indicator and error.
+void KLineChart::reportPaneError(int pane, const QString &error)
+{
+    PaneState &state = m_panes[std::size_t(pane)];
+    state.Error = error.simplified();
+    if (m_reportedErrors.insert({state.Indicators, state.Error}).second)
+        WriteLog(QStringLiteral("KLineChart.RebuildPanes: %1 %2: %3").arg(StkLabel, state.Indicators, state.Error));
 }
 
 void KLineChart::Redraw()
@@ -176,6 +238,12 @@ void KLineChart::SetLeftBar(int bar)
     Redraw();
 }
 
+void KLineChart::ShowNewestBar()
+{
+    m_geometry.FollowNewestBar(BarCount());
+    Redraw();
+}
+
 void KLineChart::SetScale(int barWidth)
 {
     if (barWidth <= 1)
@@ -200,15 +268,37 @@ void KLineChart::ZoomOut()
     Redraw();
 }
 
+// About an eighth of the bars in view a step, and at least a pixel of bar width.
+int KLineChart::zoomStep(int width, bool in)
+{
+    if (in)
+        return std::max(width + 1, int(std::lround(width * kWheelZoomFactor)));
+    return std::max(1, std::min(width - 1, int(std::lround(width / kWheelZoomFactor))));
+}
+
 void KLineChart::ZoomAt(int x, bool in)
 {
     const int width = m_geometry.BarWidth;
-    const int zoomed = in ? width * 2 : std::max(width / 2, 1);
-    if (m_showFs || zoomed == width || (in && width * 6 >= m_size.width()))
+    const int zoomed = zoomStep(width, in);
+    if (m_showFs || zoomed == width || (in && zoomed * 6 >= m_size.width()))
         return;
     const int offset = std::max(0, x - (m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0));
     m_geometry.ZoomAround(zoomed, m_geometry.LeftBar + offset / width, offset);
     Redraw();
+}
+
+// A notch of an ordinary wheel turns 120 eighths of a degree; a high-resolution wheel or a
+// touchpad sends parts of it, which add up to steps. A turn the other way starts afresh.
+void KLineChart::WheelAt(int x, int angleDelta)
+{
+    if ((m_wheelAngle > 0 && angleDelta < 0) || (m_wheelAngle < 0 && angleDelta > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += angleDelta;
+    while (std::abs(m_wheelAngle) >= kWheelNotch) {
+        const bool in = m_wheelAngle > 0;
+        m_wheelAngle += in ? -kWheelNotch : kWheelNotch;
+        ZoomAt(x, in);
+    }
 }
 
 void KLineChart::SetTechWindows(int panes)
@@ -218,7 +308,7 @@ void KLineChart::SetTechWindows(int panes)
     const int shownBefore = m_techWindows;
     m_techWindows = panes;
     for (int pane = shownBefore; pane < panes; ++pane)
-        Engine(pane).Execute();
+        executePane(pane);
     CurrentPane = std::min(CurrentPane, panes - 1);
     m_split = PaneSplit{};  // the first split at the repaint
     Redraw();
@@ -235,7 +325,22 @@ void KLineChart::SetPrevClose(double price)
 void KLineChart::SetZhouQi(TWeekStyle kind)
 {
     m_zhouQi = kind;
-    Week = PeriodCaption(kind);
+    Week = PeriodText(kind);
+    Redraw();
+}
+
+void KLineChart::RetranslateTexts()
+{
+    if (!Week.isEmpty())
+        Week = PeriodText(m_zhouQi);
+    Redraw();
+}
+
+void KLineChart::SetFeedCut(bool cut)
+{
+    if (cut == m_feedCut)
+        return;
+    m_feedCut = cut;
     Redraw();
 }
 
@@ -262,7 +367,7 @@ void KLineChart::SetShowFs(bool intraday)
 void KLineChart::executeVisiblePanes()
 {
     for (int pane = 0; pane < m_techWindows; ++pane)
-        Engine(pane).Execute();
+        executePane(pane);
 }
 
 // Every engine shows the chart's settings; the last shown pane carries the time axis.
@@ -351,6 +456,29 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         top += height;
     }
     painter.setClipping(false);
+    drawNotices(painter);
     drawPreview(painter);
     m_geometry.PanesDrawn();
+}
+
+// A pane's indicator error, in yellow on dark red under its title row; a cut feed, in white on red
+// at the right end of the price pane's title row.
+void KLineChart::drawNotices(QPainter &painter)
+{
+    for (int pane = 0; pane < m_techWindows; ++pane) {
+        const PaneState &state = m_panes[std::size_t(pane)];
+        if (state.Error.isEmpty())
+            continue;
+        const QString text = u' ' + ChartText(kTextIndicatorError).arg(state.Indicators, state.Error) + u' ';
+        const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
+        painter.drawImage(left + 2, paneTop(pane) + m_texts.TextHeight() + 6,
+                          m_texts.Stamp(text, qRgb(255, 255, 0), qRgb(0x80, 0, 0)));
+    }
+    if (!m_feedCut || !ShowTop)
+        return;
+    const QString text = u' ' + ChartText(kTextFeedCut) + u' ';
+    const QImage &stamp = m_texts.Stamp(text, qRgb(255, 255, 255), qRgb(0xC0, 0, 0));
+    const int right = m_size.width() - rightAxisWidth();
+    const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
+    painter.drawImage(std::max(left, right - stamp.width() - 2), 2, stamp);
 }

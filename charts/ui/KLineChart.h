@@ -7,6 +7,7 @@
 
 #include "charts/KLineGeometry.h"
 #include "formula/Comm.h"
+#include "formula/FormulaMessages.h"
 #include "formula/TGS.h"
 #include "formula/ui/PanePainter.h"
 #include "formula/ui/TextStamps.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <tuple>
 
 class TIndicators;
@@ -44,8 +46,8 @@ public:
     // Hands a whole input series ("date", "time", "open", "high", "low", "close") to the data
     // engine; with `recalc` the newest bars come into view and the panes' formulas run.
     bool SetSeries(const QString &name, const double *values, int count, bool recalc);
-    // Replaces the last value of a series or appends one; with `recalc` the view jumps to the
-    // newest bar and the formulas run.
+    // Replaces the last value of a series or appends one; with `recalc` the formulas run, and a
+    // view that showed the newest bar follows it (one the user moved into the past stays).
     bool PushBarValue(const QString &name, bool append, double value, bool recalc);
     void ClearChart();
     // Every pane drops its drawings.
@@ -59,6 +61,8 @@ public:
     void AddIndicator(const QString &name, bool rebuild);
     // Gives each indicator its pane (or the price pane, for overlays) and compiles it there.
     void RebuildPanes();
+    // The compile or run error of a pane's indicators, shown in the pane; empty when they ran.
+    const QString &PaneError(int pane) const { return m_panes[std::size_t(pane)].Error; }
     QStringList ShownIndicators;
     QStringList TabIndicators;
 
@@ -79,20 +83,31 @@ public:
     void SetQuanStyle(TQuanStyle style);
     int LeftBar() const { return m_geometry.LeftBar; }
     void SetLeftBar(int bar);
+    // Back to the newest bar at the right edge, which the view follows again.
+    void ShowNewestBar();
     int Scale() const { return m_geometry.BarWidth; }
     void SetScale(int barWidth);
     // Doubles the bar width while six bars fit the width; halves it down to 1. Refused in
     // intraday mode; the bar at the right edge stays in place.
     void ZoomIn();
     void ZoomOut();
-    // The mouse wheel: in or out around the bar under x, which stays under it.
+    // One step of the mouse wheel, in or out around the bar under x, which stays under it: about
+    // an eighth of the bars in view, at least a pixel of bar width.
     void ZoomAt(int x, bool in);
+    // The wheel turned by `angleDelta` eighths of a degree (120 a notch; high-resolution wheels
+    // send less, which adds up): a step per notch.
+    void WheelAt(int x, int angleDelta);
     int TechWindows() const { return m_techWindows; }
     void SetTechWindows(int panes);
     double PrevClose() const { return m_dataEngine.RefPrice; }
     void SetPrevClose(double price);
     TWeekStyle ZhouQi() const { return m_zhouQi; }
     void SetZhouQi(TWeekStyle kind);
+    // The period caption and the notices in the language in use (after a change of language).
+    void RetranslateTexts();
+    // Marks the chart's title while the price feed is cut.
+    void SetFeedCut(bool cut);
+    bool FeedCut() const { return m_feedCut; }
     bool ShowCursor() const { return m_showCursor; }
     void SetShowCursor(bool shown);
     TKStyple KStyle() const { return m_kStyle; }
@@ -164,10 +179,28 @@ protected:
     virtual void AskDrawingText(QString &text, quint32 &colour, int &fontSize);
 
 private:
+    // What a pane's engine said while its indicators compiled or ran.
+    struct PaneMessages : FormulaMessages {
+        void ShowMessage(const QString &text) override { Said << text; }
+        QStringList Said;
+    };
+    struct PaneState {
+        QString Indicators;  // the names of what the pane shows, for its messages
+        QString Error;
+        bool CompileFailed = false;  // the error stays until another program compiles
+        PaneMessages Messages;
+    };
+
+    static int zoomStep(int width, bool in);
+    void compilePane(int pane, const QString &indicators, const QString &text);
+    void executePane(int pane);
+    QString runError(int pane, int stop);
+    void reportPaneError(int pane, const QString &error);
     void executeVisiblePanes();
     void finishDrawing();
     QPoint insidePricePlot(int x, int y) const;
     void drawPreview(QPainter &painter);
+    void drawNotices(QPainter &painter);
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
     int paneTop(int pane) const;
@@ -205,4 +238,8 @@ private:
     std::array<QPoint, 3> m_points{};  // control pixels of the points taken so far
     int m_pointCount = 0;
     bool m_updateLock = false;
+    int m_wheelAngle = 0;  // eighths of a degree turned towards the next step
+    bool m_feedCut = false;
+    std::array<PaneState, kMaxPanes> m_panes;
+    std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

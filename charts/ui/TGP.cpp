@@ -2,6 +2,7 @@
 
 #include "charts/DrawingShapes.h"
 #include "charts/ui/ChartDialogs.h"
+#include "charts/ui/ChartTexts.h"
 #include "formula/TIndicators.h"
 
 #include <QContextMenuEvent>
@@ -10,9 +11,15 @@
 
 namespace {
 
+// The catalogue names its groups in Chinese, whatever the language shown.
 const QStringList kGroupMenus = {QStringLiteral("趋向类指标"), QStringLiteral("反趋向类指标"),
                                  QStringLiteral("能量类指标"), QStringLiteral("压力支撑指标"),
                                  QStringLiteral("其他指标")};
+constexpr int kGroupTexts[] = {kTextTrendIndicators, kTextCounterTrendIndicators, kTextEnergyIndicators,
+                               kTextSupportIndicators, kTextOtherIndicators};
+
+// The number of the text an item shows; catalogue items show the catalogue's own captions.
+constexpr const char *kTextProperty = "textNumber";
 
 // The menu as the terminal draws its own: a button-face strip left of white items, a blue frame
 // around the highlighted one.
@@ -29,6 +36,24 @@ constexpr quint32 kToolColour = 0xC0C0C0;
 QString captionOf(const TIndicator &indicator)
 {
     return QString(indicator.SName + u' ' + indicator.STitle).replace(u'&', QStringLiteral("&&"));
+}
+
+QMenu *addSubmenu(QMenu &into, int text)
+{
+    QMenu *submenu = into.addMenu(QString());
+    submenu->menuAction()->setProperty(kTextProperty, text);
+    return submenu;
+}
+
+// Every numbered item, in its submenus too, in the language in use.
+void captionItems(const QMenu &menu)
+{
+    for (QAction *item : menu.actions()) {
+        if (const int text = item->property(kTextProperty).toInt())
+            item->setText(ChartText(text));
+        if (item->menu())
+            captionItems(*item->menu());
+    }
 }
 
 }  // namespace
@@ -122,9 +147,7 @@ void TGP::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TGP::wheelEvent(QWheelEvent *event)
 {
-    const int steps = event->angleDelta().y();
-    if (steps != 0)
-        ZoomAt(int(event->position().x()), steps > 0);
+    WheelAt(int(event->position().x()), event->angleDelta().y());
     event->accept();
 }
 
@@ -151,6 +174,9 @@ void TGP::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right:
         CursorRight();
         return;
+    case Qt::Key_End:
+        ShowNewestBar();
+        return;
     default:
         QWidget::keyPressEvent(event);
     }
@@ -167,17 +193,27 @@ void TGP::contextMenuEvent(QContextMenuEvent *event)
     if (!ShowMenu)
         return;
     HitTest(event->pos().x(), event->pos().y());
+    ContextMenu().exec(event->globalPos());
+}
+
+QMenu &TGP::ContextMenu()
+{
     QMenu &shown = menu();
+    captionItems(shown);
     const bool overPane = MouseEngine() != nullptr;
-    for (QAction *item : shown.actions()) {
+    for (QAction *item : shown.actions())
         if (item->property("needsPane").toBool())
             item->setEnabled(overPane);
-        if (item->objectName() == u"candles")
-            item->setChecked(KStyle() == TKStyple::ksBar);
-        if (item->objectName() == u"bars")
-            item->setChecked(KStyle() == TKStyple::ksAmericia);
-    }
-    shown.exec(event->globalPos());
+    m_candles->setChecked(KStyle() == TKStyple::ksBar);
+    m_bars->setChecked(KStyle() == TKStyple::ksAmericia);
+    return shown;
+}
+
+void TGP::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateTexts();
+    QWidget::changeEvent(event);
 }
 
 QMenu &TGP::menu()
@@ -186,38 +222,39 @@ QMenu &TGP::menu()
         return *m_menu;
     m_menu = new QMenu(this);
     m_menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
-    const auto item = [this](const QString &caption, bool needsPane, auto command) {
-        QAction *action = m_menu->addAction(caption, this, command);
+    const auto item = [this](int text, bool needsPane, auto command) {
+        QAction *action = m_menu->addAction(QString(), this, command);
+        action->setProperty(kTextProperty, text);
         action->setProperty("needsPane", needsPane);
         return action;
     };
-    item(QStringLiteral("删除指标"), true, [this] { DeleteIndicators(); });
-    item(QStringLiteral("删除画线"), true, [this] { DeleteDrawings(); });
+    item(kTextRemoveIndicators, true, [this] { DeleteIndicators(); });
+    item(kTextRemoveDrawings, true, [this] { DeleteDrawings(); });
     m_menu->addSeparator();
-    item(QStringLiteral("放大"), false, [this] { ZoomIn(); })->setShortcut(Qt::Key_Up);
-    item(QStringLiteral("缩小"), false, [this] { ZoomOut(); })->setShortcut(Qt::Key_Down);
+    item(kTextZoomIn, false, [this] { ZoomIn(); })->setShortcut(Qt::Key_Up);
+    item(kTextZoomOut, false, [this] { ZoomOut(); })->setShortcut(Qt::Key_Down);
+    item(kTextNewestBar, false, [this] { ShowNewestBar(); })->setShortcut(Qt::Key_End);
     m_menu->addSeparator();
-    QAction *candles = item(QStringLiteral("蜡烛图"), false, [this] { SetKStyle(TKStyple::ksBar); });
-    QAction *bars = item(QStringLiteral("美国线"), false, [this] { SetKStyle(TKStyple::ksAmericia); });
-    candles->setObjectName(QStringLiteral("candles"));
-    bars->setObjectName(QStringLiteral("bars"));
-    candles->setCheckable(true);
-    bars->setCheckable(true);
+    m_candles = item(kTextCandles, false, [this] { SetKStyle(TKStyple::ksBar); });
+    m_bars = item(kTextBars, false, [this] { SetKStyle(TKStyple::ksAmericia); });
+    m_candles->setCheckable(true);
+    m_bars->setCheckable(true);
     m_menu->addSeparator();
-    QMenu *tools = m_menu->addMenu(QStringLiteral("画线"));
-    const std::pair<const char16_t *, qint32> kTools[] = {
-        {u"趋势线", kTrendLine}, {u"阻速线", kSpeedResistance}, {u"江恩角度线", kGannAngles},
-        {u"黄金分割线", kGoldenSection}, {u"文字", kDrawingText},
+    QMenu *tools = addSubmenu(*m_menu, kTextDraw);
+    const std::pair<int, qint32> kTools[] = {
+        {kTextTrendLine, kTrendLine}, {kTextSpeedResistance, kSpeedResistance}, {kTextGannAngles, kGannAngles},
+        {kTextGoldenSection, kGoldenSection}, {kTextText, kDrawingText},
     };
-    for (const auto &[caption, kind] : kTools)
-        tools->addAction(QString::fromUtf16(caption), this, [this, tool = kind] {
+    for (const auto &[text, kind] : kTools) {
+        tools->addAction(QString(), this, [this, tool = kind] {
             if (MouseEngine())
                 StartDrawingTool(tool, kToolColour);
-        });
+        })->setProperty(kTextProperty, text);
+    }
     m_menu->addSeparator();
     addIndicatorItems(*m_menu);
     m_menu->addSeparator();
-    item(QStringLiteral("保存模板"), true, [this] { SaveTemplate(TemplatePath); });
+    item(kTextSaveTemplate, true, [this] { SaveTemplate(TemplatePath); });
     return *m_menu;
 }
 
@@ -226,10 +263,10 @@ QMenu &TGP::menu()
 void TGP::addIndicatorItems(QMenu &menu)
 {
     const TIndicators *catalogue = Catalogue();
-    QMenu *usual = menu.addMenu(QStringLiteral("常用指标"));
+    QMenu *usual = addSubmenu(menu, kTextUsualIndicators);
     QList<QMenu *> groups;
-    for (const QString &group : kGroupMenus)
-        groups << menu.addMenu(group);
+    for (const int text : kGroupTexts)
+        groups << addSubmenu(menu, text);
     if (!catalogue)
         return;
     const auto add = [this](QMenu &into, const TIndicator &indicator) {

@@ -23,6 +23,9 @@ public:
 
     // The indicators the user keeps, from the object list; true when one was removed.
     bool DeleteIndicators();
+    // The context menu as it pops up over the point last hit-tested: in the language in use,
+    // the commands that need a pane enabled only over one, the candle style checked.
+    QMenu &ContextMenu();
 
 signals:
     // The user scrolled to the oldest bar held.
@@ -43,6 +46,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // A change of language shows the chart's texts anew.
+    void changeEvent(QEvent *event) override;
 
 private:
     QMenu &menu();
@@ -50,4 +55,6 @@ private:
     void updateCursorShape();
 
     QMenu *m_menu = nullptr;  // made at its first showing, from the catalogue
+    QAction *m_candles = nullptr;
+    QAction *m_bars = nullptr;
 };

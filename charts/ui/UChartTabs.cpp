@@ -1,7 +1,14 @@
 #include "charts/ui/UChartTabs.h"
 
+#include "charts/ui/ChartTexts.h"
+#include "shell/RunLog.h"
+
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -18,6 +25,7 @@ const std::array<std::pair<int, const char *>, 11> kPeriodCodes = {{
 // More pane indicators than the chart has panes for are left out.
 constexpr int kMostTemplateNames = 9;
 const QString kViewsFile = QStringLiteral("charts.json");
+const QString kTabsFile = QStringLiteral("chart-tabs.json");
 
 }  // namespace
 
@@ -39,24 +47,49 @@ TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClient
     setTabPosition(QTabWidget::South);
     setDocumentMode(true);
     setTabsClosable(true);
-    Indicators.LoadFromFile(QDir(installDir).filePath(QStringLiteral("Chart.ind")));
+    loadCatalogue();
     m_views.Load(QDir(installDir).filePath(kViewsFile));
     connect(this, &QTabWidget::tabCloseRequested, this, &TQVChartXMng::closeSheet);
-    connect(this, &QTabWidget::currentChanged, this, [this] { showCloseButtons(); });
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        showCloseButtons();
+        saveTabs();
+        if (TQVChartTabSheet *sheet = Sheet(currentIndex()))
+            emit ActivePeriodChanged(sheet->Period);
+    });
+}
+
+// What keeps indicators off the charts goes to the run log: a missing catalogue, its XML errors
+// and the collections it skipped.
+void TQVChartXMng::loadCatalogue()
+{
+    const QString path = QDir(m_installDir).filePath(QStringLiteral("Chart.ind"));
+    if (!QFile::exists(path)) {
+        WriteLog(QStringLiteral("TQVChartXMng.Create: no indicator catalogue ") + path);
+        return;
+    }
+    Indicators.LoadFromFile(path);
+    for (const QString &message : Indicators.LoadMessages())
+        WriteLog(QStringLiteral("TQVChartXMng.Create: ") + path + QStringLiteral(": ") + message);
 }
 
 TQVChartXMng::~TQVChartXMng()
 {
+    disconnect(this, &QTabWidget::currentChanged, this, nullptr);  // the tabs going now stay kept
     for (int i = 0; i < count(); ++i)
         Sheet(i)->Frame().SaveView();
 }
 
+QString TQVChartXMng::PeriodCode(int minutes)
+{
+    for (const auto &[length, code] : kPeriodCodes)
+        if (length == minutes)
+            return QString::fromLatin1(code);
+    return {};
+}
+
 QString TQVChartXMng::Caption(const QString &sname, int period)
 {
-    for (const auto &[minutes, code] : kPeriodCodes)
-        if (minutes == period)
-            return sname + u',' + QString::fromLatin1(code);
-    return sname + u',';
+    return sname + u',' + PeriodCode(period);
 }
 
 void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const QString &dsymbol, int digits,
@@ -86,9 +119,51 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     const QStringList names = templateIndicators();
     for (const QString &name : names.isEmpty() ? QStringList{QStringLiteral("MA")} : names)
         frame.AddIndicator(name);
+    frame.Chart().SetFeedCut(m_feedCut);
     setCurrentIndex(addTab(sheet, Caption(sname, period)));
     showCloseButtons();
     frame.LoadChart(sname, symbol, period, digits, dsymbol);
+    captionTab(indexOf(sheet));
+    saveTabs();
+}
+
+bool TQVChartXMng::ReopenTabs(const std::function<std::optional<ChartProduct>(const QString &symbol)> &product)
+{
+    QFile file(QDir(m_installDir).filePath(kTabsFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject kept = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray tabs = kept.value("tabs").toArray();
+    const int current = kept.value("current").toInt();
+    int reopenedCurrent = -1;
+    for (qsizetype i = 0; i < tabs.size() && count() < kMostTabs; ++i) {
+        const QJsonObject tab = tabs[i].toObject();
+        const std::optional<ChartProduct> found = product(tab.value("symbol").toString());
+        const int period = tab.value("period").toInt();
+        if (!found || PeriodCode(period).isEmpty())
+            continue;
+        OpenChart(found->SName, found->Symbol, found->DSymbol, found->Digits, period);
+        if (i == current)
+            reopenedCurrent = currentIndex();
+    }
+    if (reopenedCurrent >= 0)
+        setCurrentIndex(reopenedCurrent);
+    return count() > 0;
+}
+
+// The open tabs in their order and the current one, for the next start.
+void TQVChartXMng::saveTabs() const
+{
+    QJsonArray tabs;
+    for (int i = 0; i < count(); ++i) {
+        const auto *sheet = qobject_cast<const TQVChartTabSheet *>(widget(i));
+        tabs.append(QJsonObject{{"symbol", sheet->Symbol}, {"period", sheet->Period}});
+    }
+    QSaveFile file(QDir(m_installDir).filePath(kTabsFile));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(QJsonObject{{"tabs", tabs}, {"current", currentIndex()}}).toJson());
+        file.commit();
+    }
 }
 
 void TQVChartXMng::SetPeriod(int minutes)
@@ -98,7 +173,38 @@ void TQVChartXMng::SetPeriod(int minutes)
         return;
     sheet->Frame().ChangePeriod(minutes);
     sheet->Period = minutes;
-    setTabText(currentIndex(), Caption(sheet->Frame().SName(), minutes));
+    captionTab(currentIndex());
+    saveTabs();
+    emit ActivePeriodChanged(minutes);
+}
+
+void TQVChartXMng::SetFeedCut(bool cut)
+{
+    if (cut == m_feedCut)
+        return;
+    m_feedCut = cut;
+    for (int i = 0; i < count(); ++i) {
+        Sheet(i)->Frame().Chart().SetFeedCut(cut);
+        captionTab(i);
+    }
+}
+
+void TQVChartXMng::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        for (int i = 0; i < count(); ++i)
+            captionTab(i);
+    QTabWidget::changeEvent(event);
+}
+
+// "AGK,M5", and while the feed is cut "AGK,M5 (feed cut)".
+void TQVChartXMng::captionTab(int index)
+{
+    TQVChartTabSheet *sheet = Sheet(index);
+    if (!sheet)
+        return;
+    const QString caption = Caption(sheet->Frame().SName(), sheet->Period);
+    setTabText(index, m_feedCut ? caption + QStringLiteral(" (") + ChartText(kTextFeedCut) + u')' : caption);
 }
 
 TfrmStockChart *TQVChartXMng::ActiveChart()
@@ -125,6 +231,7 @@ void TQVChartXMng::closeSheet(int index)
     removeTab(index);
     delete sheet;
     showCloseButtons();
+    saveTabs();
 }
 
 void TQVChartXMng::showCloseButtons()

@@ -9,6 +9,9 @@
 
 #include <QTabWidget>
 
+#include <functional>
+#include <optional>
+
 class TQVChartTabSheet : public QWidget {
     Q_OBJECT
 
@@ -21,6 +24,14 @@ public:
 
 private:
     TfrmStockChart *m_frame;
+};
+
+// A product as a chart needs it: its name, its symbol, its feed symbol and its decimals.
+struct ChartProduct {
+    QString SName;
+    QString Symbol;
+    QString DSymbol;
+    int Digits = 0;
 };
 
 class TQVChartXMng : public QTabWidget, public TickDispatcher {
@@ -42,25 +53,46 @@ public:
     // Opens the chart of a product at a period, or shows its tab when one is open. Refused, with
     // TabLimitReached, while ten tabs are open.
     void OpenChart(const QString &sname, const QString &symbol, const QString &dsymbol, int digits, int period);
+    // The tabs open at the end of the last run (kept in "chart-tabs.json" beside the charts'
+    // views), reopened in their order with the same one current, each product as `product`
+    // finds it by its symbol now; products no longer found are left out. True when one opened.
+    bool ReopenTabs(const std::function<std::optional<ChartProduct>(const QString &symbol)> &product);
     void SetPeriod(int minutes);
     // The active tab's frame; null without tabs.
     TfrmStockChart *ActiveChart();
     TQVChartTabSheet *Sheet(int index) { return qobject_cast<TQVChartTabSheet *>(widget(index)); }
     // Feed thread: the tick goes to every tab's bars on the GUI thread.
     void DispatchTick(const TickRecord &tick) override;
+    // While the price feed is cut, every chart's title and tab say so; charts opened meanwhile
+    // too.
+    void SetFeedCut(bool cut);
+    bool FeedCut() const { return m_feedCut; }
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
+    // "M5" for 5 minutes; empty for a length without a code.
+    static QString PeriodCode(int minutes);
+
+protected:
+    // A change of language shows the tabs' captions anew.
+    void changeEvent(QEvent *event) override;
 
 signals:
     void TabLimitReached();
+    // The active tab shows another chart or its chart another period; also after every period
+    // asked for, changed or not.
+    void ActivePeriodChanged(int minutes);
 
 private:
+    void loadCatalogue();
+    void saveTabs() const;
     void closeSheet(int index);
+    void captionTab(int index);
     void showCloseButtons();
     QStringList templateIndicators() const;
 
     QString m_installDir;
     ChartViews m_views;
     TIPClientBase::Timing m_timing;
+    bool m_feedCut = false;
 };

@@ -615,11 +615,19 @@ void PanePaint::drawExtremes(const double *high, const double *low)
     const int hy = y(extremes.High);
     const int lx = m_layout.BodyCentre(extremes.LowBar);
     const int ly = y(extremes.Low);
-    const QPoint highLeader[] = {{hx, hy}, {hx + 15, hy + 20}, {hx + 60, hy + 20}};
-    m_raster.Polyline(highLeader, 3, colour);
-    m_raster.HorizontalLine(lx, lx + 60, ly, colour);
-    stamp(hx + 17, hy + 5, QString::number(extremes.High, 'g', 15), colour, kBlack);
-    stamp(lx + 2, ly - 15, QString::number(extremes.Low, 'g', 15), colour, kBlack);
+    const QString highText = QString::number(extremes.High, 'g', 15);
+    const QString lowText = QString::number(extremes.Low, 'g', 15);
+    const QRect plot = m_layout.Plot();
+    const ExtremeMark highMark = HighMarkAt({hx, hy}, {m_texts.Width(highText), m_textHeight}, plot);
+    const ExtremeMark lowMark = LowMarkAt({lx, ly}, {m_texts.Width(lowText), m_textHeight}, plot);
+    for (const ExtremeMark &mark : {highMark, lowMark})
+        m_raster.Polyline(mark.Leader.data(), mark.LeaderPoints, colour);
+    stamp(highMark.Text.x(), highMark.Text.y(), highText, colour, kBlack);
+    stamp(lowMark.Text.x(), lowMark.Text.y(), lowText, colour, kBlack);
+    if (m_report) {
+        m_report->HighMark = highMark.Text;
+        m_report->LowMark = lowMark.Text;
+    }
 }
 
 void PanePaint::drawCloseCircles(const double *close)

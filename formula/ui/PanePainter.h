@@ -48,6 +48,8 @@ struct PaneReport {
     int CursorBar = 0;
     QString ValueReadout;
     QString TimeReadout;
+    QRect HighMark;  // the texts of the highest and lowest price in view; empty when not drawn
+    QRect LowMark;
 };
 
 // Where the drawings of the chart's drawing tools land: the pane's layout and scale.

@@ -60,6 +60,48 @@ TEST_F(ChartTabs, OneTabPerProductAndPeriod)
     EXPECT_EQ(Tabs().currentIndex(), 0);
 }
 
+TEST_F(ChartTabs, TheTabsOpenAtTheEndComeBackAtTheNextStart)
+{
+    const auto products = [](const QString &symbol) -> std::optional<ChartProduct> {
+        if (symbol == u"1")
+            return ChartProduct{QStringLiteral("黄金"), symbol, QStringLiteral("XAUUSD"), 2};
+        if (symbol == u"2")
+            return ChartProduct{QStringLiteral("白银"), symbol, QStringLiteral("XAGUSD"), 3};
+        return std::nullopt;  // no longer offered
+    };
+    EXPECT_FALSE(Tabs().ReopenTabs(products)) << "nothing kept yet";
+    OpenGold(5);
+    Tabs().OpenChart(QStringLiteral("白银"), QStringLiteral("2"), QStringLiteral("XAGUSD"), 3, 60);
+    Tabs().OpenChart(QStringLiteral("原油"), QStringLiteral("3"), QStringLiteral("OIL"), 2, 15);
+    OpenGold(1440);
+    Tabs().setCurrentIndex(1);
+    Tabs().SetPeriod(240);
+    emit Tabs().tabCloseRequested(3);
+    tabs.reset();  // the end of the run
+
+    ASSERT_TRUE(Tabs().ReopenTabs(products));
+    QStringList captions;
+    for (int i = 0; i < Tabs().count(); ++i)
+        captions << Tabs().tabText(i);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("黄金,M5"), QStringLiteral("白银,H4")}))
+        << "in their order, with their periods; a product no longer offered is left out";
+    EXPECT_EQ(Tabs().currentIndex(), 1) << "the current one stays current";
+    EXPECT_EQ(Tabs().ActiveChart()->DSymbol(), QStringLiteral("XAGUSD"));
+    EXPECT_EQ(Tabs().ActiveChart()->Digits(), 3);
+}
+
+TEST_F(ChartTabs, TheActiveTabTellsItsPeriod)
+{
+    QList<int> told;
+    QObject::connect(&Tabs(), &TQVChartXMng::ActivePeriodChanged, [&](int minutes) { told << minutes; });
+    OpenGold(5);
+    OpenGold(60);
+    Tabs().setCurrentIndex(0);
+    Tabs().SetPeriod(15);
+    Tabs().SetPeriod(15);
+    EXPECT_EQ(told, (QList<int>{5, 60, 5, 15, 15})) << "a period asked for again is told again";
+}
+
 TEST_F(ChartTabs, TheLastTabStays)
 {
     OpenGold(5);

@@ -52,19 +52,86 @@ protected:
     KLineChart chart;
 };
 
-TEST_F(KLineChartTest, ANewBarBringsTheViewToTheNewestBar)
+void PushNewBar(KLineChart &chart, double price)
+{
+    for (const char *name : {"date", "time", "open", "high", "low"})
+        chart.PushBarValue(QString::fromLatin1(name), true, price, false);
+    chart.PushBarValue(QStringLiteral("close"), true, price, true);
+}
+
+void PushTick(KLineChart &chart, double price)
+{
+    chart.PushBarValue(QStringLiteral("high"), false, price, false);
+    chart.PushBarValue(QStringLiteral("low"), false, price, false);
+    chart.PushBarValue(QStringLiteral("close"), false, price, true);
+}
+
+TEST_F(KLineChartTest, TheViewFollowsTheNewestBarOnlyWhileItShowsIt)
 {
     chart.Resize(QSize(800, 400));
     chart.SetScale(6);
     LoadBars(chart, GeneratedBars::Make(200));
     // (800 - 0 - 55 - 50) / 6 = 115 bars show, the newest at the right.
     EXPECT_EQ(chart.LeftBar(), 200 - 115);
+    PushTick(chart, 3000);
+    EXPECT_EQ(chart.LeftBar(), 200 - 115);
+    PushNewBar(chart, 3000);
+    EXPECT_EQ(chart.LeftBar(), 201 - 115) << "the view follows a new bar while it shows the newest";
+
     chart.SetLeftBar(10);
-    EXPECT_EQ(chart.LeftBar(), 10);
-    for (const char *name : {"date", "time", "open", "high", "low"})
-        chart.PushBarValue(QString::fromLatin1(name), true, 3000, false);
-    chart.PushBarValue(QStringLiteral("close"), true, 3000, true);
-    EXPECT_EQ(chart.LeftBar(), 201 - 115) << "the view jumps to the new bar";
+    PushTick(chart, 3001);
+    EXPECT_EQ(chart.LeftBar(), 10) << "a tick leaves a view moved into the past";
+    PushNewBar(chart, 3002);
+    EXPECT_EQ(chart.LeftBar(), 10) << "so does a new bar";
+    chart.ShowNewestBar();
+    EXPECT_EQ(chart.LeftBar(), 202 - 115);
+    PushNewBar(chart, 3003);
+    EXPECT_EQ(chart.LeftBar(), 203 - 115) << "back at the newest bar, the view follows again";
+}
+
+TEST_F(KLineChartTest, ADragHeldOverTicksKeepsTheViewTheCursorAndTheDrawings)
+{
+    chart.Resize(QSize(800, 400));
+    chart.SetScale(6);
+    LoadBars(chart, GeneratedBars::Make(300));
+    chart.StartDrawingTool(kTrendLine, 0xC0C0C0);
+    chart.MouseDown(6 * 20 + 2, 60);
+    chart.MouseUp(6 * 40 + 2, 120);
+    const int drawnFrom = static_cast<const StoredDrawing &>(*chart.Engine(0).Drawings.front()).Line().Bar1;
+    chart.MouseDown(300, 100);
+    chart.MouseMove(400, 100, true);  // 100 bars into the past, the button still down
+    const int dragged = chart.LeftBar();
+    ASSERT_EQ(dragged, 300 - 115 - 100);
+    PushTick(chart, 3000);
+    PushNewBar(chart, 3001);
+    EXPECT_EQ(chart.LeftBar(), dragged) << "the view does not snap back under the held button";
+    chart.MouseMove(390, 100, true);
+    EXPECT_EQ(chart.LeftBar(), dragged + 10) << "the drag goes on from where it was";
+    chart.MouseUp(390, 100);
+
+    chart.CursorLeft();
+    const int cursorBar = chart.CursorX;
+    PushNewBar(chart, 3002);
+    EXPECT_EQ(chart.CursorX, cursorBar) << "the keyboard cursor stays on its bar";
+    EXPECT_EQ(static_cast<const StoredDrawing &>(*chart.Engine(0).Drawings.front()).Line().Bar1, drawnFrom);
+}
+
+TEST_F(KLineChartTest, TheMarksOfTheHighestAndLowestPriceStayInsideThePlot)
+{
+    chart.Resize(QSize(800, 400));
+    chart.SetScale(6);
+    chart.SetTechWindows(1);  // the price pane carries the time axis, as in the terminal
+    GeneratedBars bars = GeneratedBars::Make(200);
+    bars.high.back() = 99999.99;  // the newest bar, next to the price axis, holds the highest
+    bars.low[bars.low.size() - 2] = 0.01;  // the bar before it the lowest, by the time axis
+    LoadBars(chart, bars);
+    std::vector<PaneReport> reports;
+    chart.Render(false, &reports);
+    const PaneReport &price = reports.at(0);
+    ASSERT_FALSE(price.HighMark.isEmpty());
+    EXPECT_TRUE(price.Plot.contains(price.HighMark)) << "the high's text is not cut by the price axis";
+    EXPECT_TRUE(price.Plot.contains(price.LowMark)) << "the low's text keeps off the time axis' labels";
+    EXPECT_FALSE(price.HighMark.intersects(price.LowMark));
 }
 
 TEST_F(KLineChartTest, WideningAndZoomingKeepTheRightEdge)
@@ -196,6 +263,30 @@ TEST(ChartRenderTest, DrawsAChartAndReportsWhatItDrew)
     const ToolRun unknown = RunTool("chart-render", {bars, png, QStringLiteral("-i"), QStringLiteral("NOSUCH")});
     EXPECT_NE(unknown.exitCode, 0);
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("NOSUCH")));
+}
+
+TEST(ChartRenderTest, DrawsTheBarWidthAskedForOrRefusesIt)
+{
+    QTemporaryDir dir;
+    const QString bars = dir.filePath(QStringLiteral("bars.csv"));
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    GeneratedBars::Make(400).WriteCsv(bars);
+    const auto render = [&](const QString &width) {
+        return RunTool("chart-render", {bars, png, QStringLiteral("--size"), QStringLiteral("1000x700"),
+                                        QStringLiteral("--bar-width"), width, QStringLiteral("--json")});
+    };
+    for (const int width : {1, 2, 7}) {
+        const ToolRun run = render(QString::number(width));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject price =
+            QJsonDocument::fromJson(run.out).object().value(QStringLiteral("panes")).toArray()[0].toObject();
+        EXPECT_EQ(price[QStringLiteral("bar_width")].toDouble(), width);
+    }
+    for (const char *refused : {"0", "-3", "abc", "2.5", "200"}) {
+        const ToolRun run = render(QString::fromLatin1(refused));
+        EXPECT_EQ(run.exitCode, 2) << refused;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--bar-width"))) << refused << ": " << run.err.toStdString();
+    }
 }
 
 TEST(ChartRenderTest, DrawsTheHistoryOfTheSandboxsChartService)
@@ -340,10 +431,38 @@ TEST_F(ChartMouseAndKeys, ZoomStopsAtItsLimitsAndTheWheelKeepsTheBarUnderTheMous
     chart.SetLeftBar(300);
     const int underMouse = 300 + 240 / 6;
     chart.ZoomAt(240, true);
-    EXPECT_EQ(chart.Scale(), 12);
-    EXPECT_EQ(chart.LeftBar() + 240 / 12, underMouse);
+    EXPECT_EQ(chart.Scale(), 7);
+    EXPECT_EQ(chart.LeftBar() + 240 / 7, underMouse);
     chart.ZoomAt(240, false);
+    EXPECT_EQ(chart.Scale(), 6);
     EXPECT_EQ(chart.LeftBar() + 240 / 6, underMouse);
+}
+
+TEST_F(ChartMouseAndKeys, AWheelNotchZoomsByAboutAnEighthOfTheBarsInView)
+{
+    const auto barsInView = [&] { return (800 - 105) / chart.Scale(); };
+    struct Case {
+        int startWidth;
+        int delta;  // one notch, in or out
+    };
+    for (const Case c : {Case{6, 120}, Case{20, 120}, Case{40, 120}, Case{20, -120}, Case{60, -120}}) {
+        chart.SetScale(c.startWidth);
+        for (int notch = 0; notch < 3; ++notch) {
+            const int before = barsInView();
+            chart.WheelAt(400, c.delta);
+            const double change = std::abs(barsInView() - before) / double(before);
+            EXPECT_GT(change, 0.05) << c.startWidth << " " << c.delta << " notch " << notch;
+            EXPECT_LT(change, 0.2) << c.startWidth << " " << c.delta << " notch " << notch;
+        }
+    }
+    chart.SetScale(20);
+    for (int part = 0; part < 3; ++part)
+        chart.WheelAt(400, 40);
+    EXPECT_EQ(chart.Scale(), 22) << "three thirds of a notch on a high-resolution wheel make one step";
+    chart.WheelAt(400, 80);
+    chart.WheelAt(400, -60);
+    chart.WheelAt(400, 80);
+    EXPECT_EQ(chart.Scale(), 22) << "a turn the other way starts the count afresh";
 }
 
 TEST_F(ChartMouseAndKeys, TheTemplateHoldsTheShownIndicatorsOneALine)
@@ -393,9 +512,7 @@ TEST_F(ChartMouseAndKeys, ATrendLineStaysOnItsBarsThroughZoomScrollAndNewBars)
     onItsBars("zoom");
     chart.SetLeftBar(chart.LeftBar() - 10);
     onItsBars("scroll");
-    for (const char *name : {"date", "time", "open", "high", "low"})
-        chart.PushBarValue(QString::fromLatin1(name), true, 3000, false);
-    chart.PushBarValue(QStringLiteral("close"), true, 3000, true);
+    PushNewBar(chart, 3000);
     onItsBars("a new bar");
     chart.DeleteDrawings();
     EXPECT_TRUE(chart.Engine(0).Drawings.empty());

@@ -209,6 +209,40 @@ TEST(PaneBlocksTest, TheExtremesAreTheFirstBarsHoldingThem)
     EXPECT_EQ(ExtremesOf(high.data(), low.data(), 2, 2).HighBar, -1) << "no bars in view";
 }
 
+TEST(PaneBlocksTest, TheMarksOfTheExtremesStayInsideThePlot)
+{
+    // A plot of 745 x 380 pixels under a 20-pixel title, a text of 52 x 14.
+    const QRect plot(0, 20, 745, 380);
+    const QSize text(52, 14);
+    const auto inside = [&](const QRect &r) { return plot.contains(r); };
+    struct Case {
+        const char *where;
+        QPoint price;
+        bool leaderRight;
+    };
+    const Case cases[] = {
+        {"middle", {300, 200}, true},
+        {"at the newest bar, by the price axis", {740, 25}, false},
+        {"at the first bar, at the top", {2, 20}, true},
+        {"at the bottom edge", {400, 399}, true},
+        {"by the price axis at the bottom", {744, 399}, false},
+    };
+    for (const Case &c : cases) {
+        for (const ExtremeMark &mark : {HighMarkAt(c.price, text, plot), LowMarkAt(c.price, text, plot)}) {
+            EXPECT_TRUE(inside(mark.Text)) << c.where << ": " << mark.Text.x() << "," << mark.Text.y();
+            EXPECT_EQ(mark.Text.size(), text);
+            EXPECT_EQ(mark.Leader[0], c.price) << c.where;
+            const QPoint end = mark.Leader[std::size_t(mark.LeaderPoints - 1)];
+            EXPECT_EQ(end.x() > c.price.x(), c.leaderRight) << c.where;
+            EXPECT_TRUE(plot.adjusted(0, 0, 1, 1).contains(end)) << c.where;
+        }
+    }
+    // In the open the marks keep their places: the high's text below and right of its price,
+    // the low's just above its leader.
+    EXPECT_EQ(HighMarkAt({300, 200}, text, plot).Text.topLeft(), QPoint(317, 205));
+    EXPECT_EQ(LowMarkAt({300, 200}, text, plot).Text.topLeft(), QPoint(302, 184));
+}
+
 TEST(PaneBlocksTest, TurningPointsArePeaksAndTroughsWithinTheirWindow)
 {
     // A wave of period 40: peaks at 10, 50, 90; troughs at 30, 70, and at both ends, whose

@@ -276,10 +276,21 @@ TEST_F(ProgramStart, TheKLinePageShowsTheFirstProductsLiveChartAndItsPeriods)
                           20000))
         << "the feed's ticks move the last bar";
 
+    const auto checkedPeriods = [this] {
+        QStringList checked;
+        for (const QPushButton *button : window->periodButtons)
+            if (button->isChecked())
+                checked << button->text();
+        return checked;
+    };
+    EXPECT_EQ(checkedPeriods(), QStringList{QStringLiteral("M5")}) << "the chart's period shows as the active one";
     QPushButton *hour = *std::find_if(window->periodButtons.begin(), window->periodButtons.end(),
                                       [](const QPushButton *button) { return button->text() == u"H1"; });
     hour->click();
     EXPECT_EQ(window->chartTabs->tabText(0), QStringLiteral("黄金,H1"));
+    EXPECT_EQ(checkedPeriods(), QStringList{QStringLiteral("H1")});
+    hour->click();
+    EXPECT_EQ(checkedPeriods(), QStringList{QStringLiteral("H1")}) << "pressing the active period keeps it active";
     ASSERT_TRUE(WaitUntil(loaded));
     EXPECT_EQ(frame.Chart().ZhouQi(), TWeekStyle::wsH1);
     EXPECT_EQ(window->chartTabs->count(), 1);

@@ -2,6 +2,7 @@
 
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UCanvasTick.h"
+#include "charts/ui/UChartTabs.h"
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/Installation.h"
@@ -429,6 +430,12 @@ void TfrmMain::showConnectionState()
         if (const qint64 last = store->LastTickSteadyMs; last > 0)
             feed.lastTickAgeSeconds = (TickStore::SteadyNowMs() - last) / 1000;
     }
+    // A feed that delivered and has been down for a while is cut; one still making its first
+    // connection is not, nor one whose ticks come before its watchdog has seen it connected.
+    constexpr qint64 kCutAfterSeconds = 2;
+    const bool feedCut = feed.started && !feed.alive && feed.lastTickAgeSeconds.value_or(0) >= kCutAfterSeconds;
+    chartTabs->SetFeedCut(feedCut);
+    canvas->SetFeedCut(feedCut);
     const QString text = ConnectionStatusText(session, feed);
     if (lblConnection->text() != text)
         lblConnection->setText(text);

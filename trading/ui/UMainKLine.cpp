@@ -3,6 +3,7 @@
 
 #include "trading/ui/UMain.h"
 
+#include "charts/ui/ChartTexts.h"
 #include "charts/ui/UChartTabs.h"
 #include "marketdata/UAcceptTick.h"
 #include "serverlink/UDM.h"
@@ -12,8 +13,52 @@
 #include "trading/TradingDesk.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The style's own pressed look hardly shows on the dark skin: the active period stands out in the
+// selection's blue on either skin.
+const char *const kPeriodButtonStyle =
+    "QPushButton:checked { background: #2a6fc9; color: white; border: 1px solid #9cc3f5; border-radius: 2px; }";
+
+// The button of the active chart's period shows pressed, the others not.
+void showActivePeriod(const QList<QPushButton *> &buttons, int minutes)
+{
+    const QString active = QStringLiteral("btn") + TQVChartXMng::PeriodCode(minutes);
+    for (QPushButton *button : buttons) {
+        if (!button->isCheckable()) {
+            button->setCheckable(true);
+            button->setStyleSheet(QString::fromLatin1(kPeriodButtonStyle));
+        }
+        button->setChecked(button->objectName() == active);
+    }
+}
+
+// The charts of the last run whose products the login loaded.
+bool reopenCharts(TQVChartXMng &tabs, ClientDataSet &products)
+{
+    if (!products.Active())
+        return false;
+    const int chosen = products.RecNo();  // the product the windows work on stays chosen
+    const bool reopened = tabs.ReopenTabs([&products](const QString &symbol) -> std::optional<ChartProduct> {
+        for (int row = 1; row <= products.RecordCount(); ++row) {
+            products.SetRecNo(row);
+            if (products.FieldByName(QStringLiteral("symbol")).AsString() != symbol)
+                continue;
+            return ChartProduct{products.FieldByName(QStringLiteral("sname")).AsString(), symbol,
+                                products.FieldByName(QStringLiteral("dsymbol")).AsString(),
+                                products.FieldByName(QStringLiteral("digit")).AsInteger()};
+        }
+        return std::nullopt;
+    });
+    products.SetRecNo(chosen);
+    return reopened;
+}
+
+}  // namespace
 
 QWidget *TfrmMain::buildKLinePage()
 {
@@ -24,8 +69,10 @@ QWidget *TfrmMain::buildKLinePage()
     auto *layout = new QVBoxLayout(pnl1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chartTabs);
+    connect(chartTabs, &TQVChartXMng::ActivePeriodChanged, this,
+            [this](int minutes) { showActivePeriod(periodButtons, minutes); });
     connect(chartTabs, &TQVChartXMng::TabLimitReached, this, [this] {
-        StatusPaneMsg->setText(tr("最多打开 %1 个K线图, 请先关闭一个").arg(TQVChartXMng::kMostTabs));
+        StatusPaneMsg->setText(ChartText(kTextTabLimit).arg(TQVChartXMng::kMostTabs));
     });
     return pnl1;
 }
@@ -40,7 +87,11 @@ void TfrmMain::loginWindowClosed()
     desk.StartFeed(SysInfo, chartTabs);
     pgcntrlTicker->setCurrentIndex(1);
     // Asking for the history may wait for its connection: not inside the login window's closing.
-    QMetaObject::invokeMethod(this, &TfrmMain::initKX, Qt::QueuedConnection);
+    // The charts open at the end of the last run come back; without them, the current product's.
+    QMetaObject::invokeMethod(this, [this] {
+        if (chartTabs->count() > 0 || !reopenCharts(*chartTabs, desk.DataModule().CDStransInfo))
+            initKX();
+    }, Qt::QueuedConnection);
 }
 
 void TfrmMain::initKX()

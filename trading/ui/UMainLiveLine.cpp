@@ -4,6 +4,7 @@
 
 #include "trading/ui/UMain.h"
 
+#include "charts/ui/ChartTexts.h"
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UCanvasTick.h"
 #include "marketdata/UAcceptTick.h"
@@ -11,7 +12,7 @@
 #include "marketdata/UhashSL.h"
 #include "serverlink/UDM.h"
 #include "shell/RunLog.h"
-#include "shell/ULanguage.h"
+#include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
 
 #include <QDateTime>
@@ -31,6 +32,14 @@ void showSheet(QWidget &shown)
 {
     if (auto *stack = qobject_cast<QStackedLayout *>(shown.parentWidget()->layout()))
         stack->setCurrentWidget(&shown);
+}
+
+// The live line's tab carries the window's title, in the language in use; the language pack
+// has no text of its own for the tab.
+void showLiveLineTitle(QTabWidget &tabs, TfrmCanvas &window)
+{
+    SetTag(*tabs.widget(0), kUntranslatedTag);
+    window.OnTitleChanged = [&tabs](const QString &title) { tabs.setTabText(0, title); };
 }
 
 }  // namespace
@@ -63,7 +72,8 @@ void TfrmMain::openLiveLine(int row)
         const ThashSL *list = store.TickList(liveLineList);
         if (!list)
             throw std::runtime_error("no tick list of " + product.toStdString());
-        TabSheSSX->setTabText(0, QStringLiteral("%1  %2%3").arg(product).arg(LivePeriod).arg(LanguageText(1016)));
+        showLiveLineTitle(*TabSheSSX, *canvas);
+        canvas->SetTitle(product, LivePeriod);
         stopLiveLine();
         if (!list->CanCanvas) {
             tmrCanvas->start();
@@ -113,7 +123,7 @@ void TfrmMain::showWaitingText()
     QPainter painter(&picture);
     painter.setPen(dark ? Qt::red : Qt::black);
     const int dots = int(QDateTime::currentSecsSinceEpoch() % 3) + 1;
-    painter.drawText(size.width() / 2 - 84, size.height() / 2 + 6, QStringLiteral("获取数据中,请稍后") + QString(dots, u'.'));
+    painter.drawText(size.width() / 2 - 84, size.height() / 2 + 6, ChartText(kTextLoadingPrices) + QString(dots, u'.'));
     painter.end();
     img1->setPixmap(picture);
     showSheet(*img1);

@@ -1,0 +1,71 @@
+#include "charts/ui/ChartTexts.h"
+
+#include "shell/ULanguage.h"
+
+#include <utility>
+
+namespace {
+
+constexpr std::pair<int, const char16_t *> kOwnTexts[] = {
+    {kTextRemoveIndicators, u"删除指标"},
+    {kTextRemoveDrawings, u"删除画线"},
+    {kTextZoomIn, u"放大"},
+    {kTextZoomOut, u"缩小"},
+    {kTextCandles, u"蜡烛图"},
+    {kTextBars, u"美国线"},
+    {kTextDraw, u"画线"},
+    {kTextTrendLine, u"趋势线"},
+    {kTextSpeedResistance, u"阻速线"},
+    {kTextGannAngles, u"江恩角度线"},
+    {kTextGoldenSection, u"黄金分割线"},
+    {kTextText, u"文字"},
+    {kTextUsualIndicators, u"常用指标"},
+    {kTextTrendIndicators, u"趋向类指标"},
+    {kTextCounterTrendIndicators, u"反趋向类指标"},
+    {kTextEnergyIndicators, u"能量类指标"},
+    {kTextSupportIndicators, u"压力支撑指标"},
+    {kTextOtherIndicators, u"其他指标"},
+    {kTextSaveTemplate, u"保存模板"},
+    {kTextNewestBar, u"最新K线"},
+    {kTextObjectList, u"对象列表"},
+    {kTextName, u"名称"},
+    {kTextTitle, u"标题"},
+    {kTextKind, u"类别"},
+    {kTextObjectListNote, u"勾选表示保留指标, 非勾选表示删除图表指标."},
+    {kTextOk, u"确定"},
+    {kTextCancel, u"取消"},
+    {kTextIndicator, u"指标"},
+    {kTextAddText, u"添加文字"},
+    {kTextColour, u"颜色"},
+    {kTextSize, u"大小"},
+    {kTextNotInCatalogue, u"(目录中没有)"},
+    {kTextFeedCut, u"行情中断"},
+    {kTextLoadingPrices, u"获取数据中,请稍后"},
+    {kTextTabLimit, u"最多打开 %1 个K线图, 请先关闭一个"},
+    {kTextIndicatorError, u"指标 %1 有错误: %2"},
+};
+
+QString ownText(int number)
+{
+    if (number >= kTextFirstPeriod && number < kTextFirstPeriod + int(kPeriodKinds.size()))
+        return PeriodCaption(TWeekStyle(number - kTextFirstPeriod));
+    for (const auto &[own, text] : kOwnTexts)
+        if (own == number)
+            return QString::fromUtf16(text);
+    return {};
+}
+
+}  // namespace
+
+QString ChartText(int number)
+{
+    const QString text = LanguageText(number);
+    return text.isEmpty() ? ownText(number) : text;
+}
+
+QString PeriodText(TWeekStyle kind)
+{
+    if (std::size_t(kind) >= kPeriodKinds.size())
+        return {};
+    return ChartText(kTextFirstPeriod + int(kind));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The texts the charts show (menus, dialogs, period captions, notices), numbered in the language
+// pack. Without a pack they read in simplified Chinese, so a chart drawn by a tool or a test
+// speaks as the terminal did before its pack was loaded. Read them when they are shown: after a
+// change of language the windows receive a language-change event and show them again.
+
+#include "formula/Comm.h"
+
+#include <QString>
+
+enum ChartTextNumber : int {
+    kTextRemoveIndicators = 3000,
+    kTextRemoveDrawings = 3001,
+    kTextZoomIn = 3002,
+    kTextZoomOut = 3003,
+    kTextCandles = 3004,
+    kTextBars = 3005,
+    kTextDraw = 3006,
+    kTextTrendLine = 3007,
+    kTextSpeedResistance = 3008,
+    kTextGannAngles = 3009,
+    kTextGoldenSection = 3010,
+    kTextText = 3011,
+    kTextUsualIndicators = 3012,
+    kTextTrendIndicators = 3013,
+    kTextCounterTrendIndicators = 3014,
+    kTextEnergyIndicators = 3015,
+    kTextSupportIndicators = 3016,
+    kTextOtherIndicators = 3017,
+    kTextSaveTemplate = 3018,
+    kTextNewestBar = 3019,
+    kTextFirstPeriod = 3020,  // 3020 .. 3030: the period captions, in the order of TWeekStyle
+    kTextObjectList = 3040,
+    kTextName = 3041,
+    kTextTitle = 3042,
+    kTextKind = 3043,
+    kTextObjectListNote = 3044,
+    kTextOk = 3045,
+    kTextCancel = 3046,
+    kTextIndicator = 3047,
+    kTextAddText = 3048,
+    kTextColour = 3049,
+    kTextSize = 3050,
+    kTextNotInCatalogue = 3051,
+    kTextFeedCut = 3060,
+    kTextLoadingPrices = 3061,
+    kTextTabLimit = 3062,
+    kTextIndicatorError = 3070,
+};
+
+// The text in the language in use, or in simplified Chinese without a pack.
+QString ChartText(int number);
+// The caption of a period kind in the title of a chart ("5分钟", "5 min").
+QString PeriodText(TWeekStyle kind);
