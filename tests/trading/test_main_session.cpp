@@ -396,6 +396,7 @@ TEST_F(ProgramStart, LoggingOutEndsTheSessionAndOpensTheLoginWindowForTheNextOne
 
 TEST_F(ProgramStart, RunLogLinesCarryTheServerClockOnceLoggedIn)
 {
+    SetServerTime(QDateTime());  // as in a program that has not read the server's clock yet
     WriteLog(QStringLiteral("before the login"));
     logInAsRealUser();
     WriteLog(QStringLiteral("after the login"));

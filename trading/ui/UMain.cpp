@@ -439,7 +439,6 @@ void TfrmMain::showConnectionState()
     const QString text = ConnectionStatusText(session, feed);
     if (lblConnection->text() != text)
         lblConnection->setText(text);
-    const bool feedCut = feed.started && !feed.alive;
     markPricesStale(sessionStarted && (session != SessionState::LoggedIn || feedCut), feedCut);
 }
 
