@@ -12,13 +12,28 @@ constexpr int kBuyDownText = 3411;
 constexpr qint64 kSentEarlySeconds = 60;    // the clocks of terminal and server may differ a little
 constexpr qint64 kSentLateSeconds = 300;    // a server held up may store an order late
 
-bool sameOrder(ClientDataSet &orders, const SentOrder &sent)
-{
-    return orders.FieldByName(QStringLiteral("SymbolName")).AsString() == sent.product
-           && orders.FieldByName(QStringLiteral("itypeName")).AsString() == DirectionName(sent.order.direction)
-           && orders.FieldByName(QStringLiteral("amount")).AsFloat() == sent.order.amount
-           && orders.FieldByName(QStringLiteral("FrameData")).AsInteger() == sent.order.minutes;
-}
+// The fields of a listed order, found once for all its records.
+struct OrderFields {
+    explicit OrderFields(ClientDataSet &orders)
+        : billid(orders.FieldByName(QStringLiteral("billid")))
+        , product(orders.FieldByName(QStringLiteral("SymbolName")))
+        , direction(orders.FieldByName(QStringLiteral("itypeName")))
+        , amount(orders.FieldByName(QStringLiteral("amount")))
+        , minutes(orders.FieldByName(QStringLiteral("FrameData")))
+        , openPrice(orders.FieldByName(QStringLiteral("openprice")))
+        , opened(orders.FieldByName(QStringLiteral("Dtopen")))
+        , closes(orders.FieldByName(QStringLiteral("Dtclose")))
+    {
+    }
+
+    bool sameOrder(const SentOrder &sent) const
+    {
+        return product.AsString() == sent.product && direction.AsString() == DirectionName(sent.order.direction)
+               && amount.AsFloat() == sent.order.amount && minutes.AsInteger() == sent.order.minutes;
+    }
+
+    const Field billid, product, direction, amount, minutes, openPrice, opened, closes;
+};
 
 bool openedNear(const QDateTime &opened, const QDateTime &sentAt)
 {
@@ -50,15 +65,19 @@ std::optional<ListedOrder> FindListedOrder(ClientDataSet &orders, const SentOrde
 {
     if (!orders.Active())
         return std::nullopt;
-    std::optional<ListedOrder> newest;
-    for (orders.First(); !orders.Eof(); orders.Next()) {
-        const qint64 billid = orders.FieldByName(QStringLiteral("billid")).AsLargeInt();
-        const QDateTime opened = orders.FieldByName(QStringLiteral("Dtopen")).AsDateTime();
-        if (taken.contains(billid) || (newest && billid < newest->billid) || !sameOrder(orders, sent)
-            || !openedNear(opened, sent.sentAt))
-            continue;
-        newest = ListedOrder{billid, orders.FieldByName(QStringLiteral("openprice")).AsFloat(), opened,
-                             orders.FieldByName(QStringLiteral("Dtclose")).AsDateTime()};
+    try {
+        const OrderFields fields(orders);
+        std::optional<ListedOrder> newest;
+        for (orders.First(); !orders.Eof(); orders.Next()) {
+            const qint64 billid = fields.billid.AsLargeInt();
+            if (taken.contains(billid) || (newest && billid < newest->billid) || !fields.sameOrder(sent))
+                continue;
+            const QDateTime opened = fields.opened.AsDateTime();
+            if (openedNear(opened, sent.sentAt))
+                newest = ListedOrder{billid, fields.openPrice.AsFloat(), opened, fields.closes.AsDateTime()};
+        }
+        return newest;
+    } catch (const std::exception &) {
+        return std::nullopt;  // a list without the fields of an order holds none
     }
-    return newest;
 }

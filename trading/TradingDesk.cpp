@@ -172,16 +172,21 @@ void TradingDesk::addUpOpenOrders()
     try {
         openOrders = {bills.RecordCount(), 0};
         openOrdersByProduct.clear();
+        // The fields are found once: this runs on the GUI thread after every reload.
+        const Field amountField = bills.FieldByName(QStringLiteral("amount"));
+        const Field productField = bills.FieldByName(QStringLiteral("SymbolName"));
+        const Field billField = bills.FieldByName(QStringLiteral("billid"));
+        const Field directionField = bills.FieldByName(QStringLiteral("itypeName"));
+        const Field openedField = bills.FieldByName(QStringLiteral("Dtopen"));
         for (bills.First(); !bills.Eof(); bills.Next()) {
-            const double amount = bills.FieldByName(QStringLiteral("amount")).AsFloat();
-            const QString product = bills.FieldByName(QStringLiteral("SymbolName")).AsString();
+            const double amount = amountField.AsFloat();
+            const QString product = productField.AsString();
             openOrders.amount += amount;
             OrderTotals &totals = openOrdersByProduct[product];
             ++totals.count;
             totals.amount += amount;
-            const qint64 billid = bills.FieldByName(QStringLiteral("billid")).AsLargeInt();
-            stillOpen.insert(billid, {billid, product, bills.FieldByName(QStringLiteral("itypeName")).AsString(), amount,
-                                      bills.FieldByName(QStringLiteral("Dtopen")).AsDateTime(), std::nullopt});
+            const qint64 billid = billField.AsLargeInt();
+            stillOpen.insert(billid, {billid, product, directionField.AsString(), amount, openedField.AsDateTime(), std::nullopt});
         }
         // Only a list read whole tells which orders left it.
         noticeSettledOrders(stillOpen);
@@ -242,8 +247,9 @@ void TradingDesk::publishCloseTimes()
     ClientDataSet &bills = dataModule.CDSBill;
     try {
         if (bills.Active()) {
+            const Field closeField = bills.FieldByName(QStringLiteral("Dtclose"));
             for (bills.First(); !bills.Eof(); bills.Next())
-                closeTimes << ServerClockSeconds(bills.FieldByName(QStringLiteral("Dtclose")).AsDateTime());
+                closeTimes << ServerClockSeconds(closeField.AsDateTime());
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TFixAdv.setDogetData") + ErrorText(error));
