@@ -229,15 +229,16 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
     EXPECT_GE(footer->viewport()->height(), footer->rowHeight(0)) << "the totals are not under a scroll bar";
     EXPECT_EQ(window.DBGridEh1->item(0, 12)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << "a number";
     EXPECT_EQ(window.DBGridEh1->item(0, 1)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter)) << "an account id";
-    EXPECT_EQ(window.FooterText(13), QStringLiteral("-120"));
+    EXPECT_EQ(window.FooterText(13), QStringLiteral("-120.00")) << "the results' total as a result";
 
     window.cbbGuide->setEditText(QString());
     query(window);
     EXPECT_EQ(column(*window.DBGridEh1, 1), QStringList({"ZR1001", "ZR1001", "ZR1002"})) << "the whole team";
-    const QStringList colours = {QColor(255, 0, 0).name(), QColor(0, 128, 0).name(), QColor(0, 0, 255).name()};
+    EXPECT_EQ(column(*window.DBGridEh1, 13), QStringList({"+80.00", "-200.00", "0.00"})) << "as every grid shows results";
+    const QColor colours[] = {QColor(255, 0, 0), QColor(104, 180, 255), QColor(255, 128, 64)};
     for (int row = 0; row < 3; ++row) {
         const QTableWidgetItem *gain = window.DBGridEh1->item(row, 13);
-        EXPECT_EQ(gain->foreground().color().name(), colours[row]) << row;
+        EXPECT_EQ(gain->foreground().color(), colours[row]) << row;
         EXPECT_TRUE(gain->font().bold());
     }
 

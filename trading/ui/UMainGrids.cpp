@@ -10,6 +10,7 @@
 #include "shell/ui/WindowLanguage.h"
 #include "trading/LiveResult.h"
 #include "trading/OrderRules.h"
+#include "trading/ResultFormat.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
 
@@ -57,7 +58,8 @@ const GridColumn kTradeRecordColumns[] = {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int kRowHeight = 30;
-constexpr int kProfitColumn = 7;
+constexpr int kOpenOrderResultColumn = 7;
+constexpr int kTradeRecordResultColumn = 11;
 
 template<std::size_t N>
 void setColumns(QTableWidget &grid, const GridColumn (&columns)[N])
@@ -89,6 +91,18 @@ void setCell(QTableWidget &grid, int row, const GridColumn (&columns)[N], int co
     auto *item = new QTableWidgetItem(text);
     item->setTextAlignment(columns[column].alignment);
     grid.setItem(row, column, item);
+}
+
+// An order's result as every grid shows it.
+template<std::size_t N>
+void setResultCell(QTableWidget &grid, int row, const GridColumn (&columns)[N], int column, double result)
+{
+    setCell(grid, row, columns, column, ResultText(result));
+    QTableWidgetItem &item = *grid.item(row, column);
+    QFont bold = item.font();
+    bold.setBold(true);
+    item.setFont(bold);
+    item.setForeground(ResultColour(result));
 }
 
 QString cellText(const QTableWidget &grid, int row, int column)
@@ -142,26 +156,25 @@ private:
     const TDM &m_dataModule;
 };
 
-// An order's live result in bold: red above 0, orange at 0, light blue below.
-class OpenOrderDelegate : public QStyledItemDelegate {
+// A result keeps its colour on the selected row too.
+class ResultDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    ResultDelegate(QObject *parent, int resultColumn)
+        : QStyledItemDelegate(parent)
+        , m_resultColumn(resultColumn)
+    {
+    }
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString text = index.data().toString();
-        if (index.column() != kProfitColumn || text.isEmpty())
-            return;
-        bool number = false;
-        const double value = text.toDouble(&number);
-        if (!number)
-            return;
-        option->font.setBold(true);
-        const QColor colour = value > 0 ? QColor(255, 0, 0) : value == 0 ? QColor(255, 128, 64) : QColor(104, 180, 255);
-        option->palette.setColor(QPalette::Text, colour);
-        option->palette.setColor(QPalette::HighlightedText, colour);
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (index.column() == m_resultColumn && colour.isValid())
+            option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
     }
+
+private:
+    int m_resultColumn;
 };
 
 }  // namespace
@@ -173,7 +186,8 @@ void TfrmMain::setupGrids()
     setColumns(*ADVColGBill, kOpenOrderColumns);
     setColumns(*ADVColGHisBill, kTradeRecordColumns);
     ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, desk.DataModule()));
-    ADVColGBill->setItemDelegate(new OpenOrderDelegate(ADVColGBill));
+    ADVColGBill->setItemDelegate(new ResultDelegate(ADVColGBill, kOpenOrderResultColumn));
+    ADVColGHisBill->setItemDelegate(new ResultDelegate(ADVColGHisBill, kTradeRecordResultColumn));
     for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill})
         keepOneRow(*grid);
     connect(pnlquery->btnQuery, &QPushButton::clicked, this, &TfrmMain::queryTradeRecords);
@@ -300,16 +314,16 @@ void TfrmMain::fixhisBilldata()
                 PriceText(CDShisbilll.FieldByName(QStringLiteral("ClosePrice")).AsString(), digits),
                 timeText(CDShisbilll, "Dtopen"),
                 timeText(CDShisbilll, "Dtclose"),
-                CDShisbilll.FieldByName(QStringLiteral("Profitloss")).AsString(),
             };
             for (int column = 0; column < int(std::size(cells)); ++column)
                 setCell(*ADVColGHisBill, row, kTradeRecordColumns, column, cells[column]);
+            setResultCell(*ADVColGHisBill, row, kTradeRecordColumns, kTradeRecordResultColumn, profit);
         }
         if (number > 0) {
             const int row = ADVColGHisBill->rowCount();
             ADVColGHisBill->insertRow(row);
             setCell(*ADVColGHisBill, row, kTradeRecordColumns, 10, LanguageText(1000));
-            setCell(*ADVColGHisBill, row, kTradeRecordColumns, 11, ShortestDecimal(total));
+            setResultCell(*ADVColGHisBill, row, kTradeRecordColumns, kTradeRecordResultColumn, total);
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + ErrorText(error));
@@ -379,7 +393,7 @@ void TfrmMain::refreshOpenOrders(const QHash<QString, QString> &pricesByName)
             const QString result = LiveProfitText(cellText(*ADVColGBill, row, Direction), price,
                                                   cellText(*ADVColGBill, row, OpenPrice), cellText(*ADVColGBill, row, Gain),
                                                   cellText(*ADVColGBill, row, Amount));
-            setCell(*ADVColGBill, row, kOpenOrderColumns, Result, result);
+            setResultCell(*ADVColGBill, row, kOpenOrderColumns, Result, result.toDouble());
             total += result.toDouble();
         }
         const TDM &dm = desk.DataModule();

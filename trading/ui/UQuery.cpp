@@ -9,6 +9,7 @@
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/Skin.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/ResultFormat.h"
 #include "trading/ui/QueryBar.h"
 
 #include <QComboBox>
@@ -162,17 +163,20 @@ QString TfrmQuery::shownText(const GridColumn &column)
     }
 }
 
-// The gain of an order, bold: red above 0, blue at 0, green below.
+// The gain of an order as every grid shows a result; nothing while it has none.
 void TfrmQuery::showResult(int row, int column)
 {
+    auto *item = new QTableWidgetItem;
+    DBGridEh1->setItem(row, column, item);
     const std::optional<Field> field = CDS.FindField(QStringLiteral("profitloss"));
-    const double result = field ? field->AsFloat() : 0;
-    auto *item = new QTableWidgetItem(field ? field->AsString() : QString());
+    if (!field || field->IsNull())
+        return;
+    const double result = field->AsFloat();
+    item->setText(ResultText(result));
     QFont bold = item->font();
     bold.setBold(true);
     item->setFont(bold);
-    item->setForeground(result > 0 ? QColor(255, 0, 0) : result == 0 ? QColor(0, 0, 255) : QColor(0, 128, 0));
-    DBGridEh1->setItem(row, column, item);
+    item->setForeground(ResultColour(result));
 }
 
 void TfrmQuery::fillFooter()
@@ -202,8 +206,10 @@ QString TfrmQuery::FooterText(int column)
     switch (columns[column].footer) {
     case GridColumn::Footer::Count:
         return LanguageText(1000) + QString::number(CDS.RecordCount());
-    case GridColumn::Footer::Sum:
-        return numberText(SumOf(CDS, columns[column].sumField));
+    case GridColumn::Footer::Sum: {
+        const double sum = SumOf(CDS, columns[column].sumField);
+        return columns[column].shown == GridColumn::Shown::Result ? ResultText(sum) : numberText(sum);
+    }
     default:
         return {};
     }
