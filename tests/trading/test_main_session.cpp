@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
@@ -386,6 +387,28 @@ TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
     EXPECT_EQ(cell(*window->ADVColGProduct, 1, 3), QStringLiteral("0"));
     EXPECT_EQ(desk.OpenOrderCount(), 2);
     EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 150.5);
+}
+
+// The colours that make up the inside of a cell, its grid lines left out.
+QSet<QRgb> coloursInCell(const QTableWidget &grid, int row, int column)
+{
+    const QImage shown = grid.viewport()->grab().toImage();
+    const QRect inside = grid.visualRect(grid.model()->index(row, column)).adjusted(1, 1, -2, -2);
+    QSet<QRgb> colours;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(shown.pixel(x, y));
+    return colours;
+}
+
+TEST_F(ProgramStart, EveryProductHasAChartIconInItsChartColumn)
+{
+    logInAsRealUser();
+    const QTableWidget &products = *window->ADVColGProduct;
+    ASSERT_GT(products.rowCount(), 1);
+    EXPECT_EQ(products.horizontalHeaderItem(6)->text(), QStringLiteral("图"));
+    for (int row = 0; row < products.rowCount(); ++row)
+        EXPECT_GT(coloursInCell(products, row, 6).size(), 3) << "a picture, not an empty cell, in row " << row;
 }
 
 TEST_F(ProgramStart, ASettledOrderLeavesTheOpenOrdersAtOnceAndIsShownWithItsResult)

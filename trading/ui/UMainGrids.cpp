@@ -128,6 +128,33 @@ QString money(double value)
     return QString::number(value, 'f', 2);
 }
 
+constexpr int kArrowColumn = 0;
+constexpr int kChartColumn = 6;
+
+// The chart mark: a rising line over three candles between two axes, in the cell's top-left
+// corner, kept clear of the row's edges.
+void drawChartIcon(QPainter &painter, const QRect &cell)
+{
+    constexpr int size = 18;
+    const QRect icon(cell.left() + 4, cell.top() + std::max(2, (cell.height() - size) / 2), size, size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(150, 150, 150), 1));
+    painter.drawLine(icon.topLeft(), icon.bottomLeft());
+    painter.drawLine(icon.bottomLeft(), icon.bottomRight());
+    const struct {
+        int x, top, bottom;
+        QColor colour;
+    } candles[] = {{4, 9, 15, QColor(0, 160, 0)}, {9, 5, 13, QColor(220, 0, 0)}, {14, 2, 10, QColor(220, 0, 0)}};
+    for (const auto &candle : candles)
+        painter.fillRect(icon.left() + candle.x - 1, icon.top() + candle.top, 3, candle.bottom - candle.top, candle.colour);
+    painter.setPen(QPen(QColor(255, 190, 0), 1.5));
+    const QPointF line[] = {icon.topLeft() + QPointF(2, 14), icon.topLeft() + QPointF(7, 10), icon.topLeft() + QPointF(11, 11),
+                            icon.topLeft() + QPointF(17, 3)};
+    painter.drawPolyline(line, int(std::size(line)));
+    painter.restore();
+}
+
 // The price direction in red or green, and the chart mark of each product.
 class ProductGridDelegate : public QStyledItemDelegate {
 public:
@@ -139,20 +166,28 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool products = m_dataModule.CDSProduct.Active();
         const QString text = index.data().toString();
-        if (!products || index.column() != 0 || text.isEmpty())
+        if (!m_dataModule.CDSProduct.Active())
             return QStyledItemDelegate::paint(painter, option, index);
-        QStyleOptionViewItem plain = option;
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, index);
-        painter->save();
-        painter->setPen(text == u"▲" ? QColor(255, 0, 0) : QColor(0, 128, 0));
-        painter->drawText(option.rect.adjusted(-2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, u' ' + text);
-        painter->restore();
+        if (index.column() == kArrowColumn && !text.isEmpty())
+            return paintArrow(*painter, option, index, text);
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() == kChartColumn)
+            drawChartIcon(*painter, option.rect);
     }
 
 private:
+    void paintArrow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index, const QString &arrow) const
+    {
+        QStyleOptionViewItem plain = option;
+        plain.text.clear();
+        QStyledItemDelegate::paint(&painter, plain, index);
+        painter.save();
+        painter.setPen(arrow == u"▲" ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        painter.drawText(option.rect.adjusted(-2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, u' ' + arrow);
+        painter.restore();
+    }
+
     const TDM &m_dataModule;
 };
 
@@ -359,7 +394,6 @@ void TfrmMain::refreshGrids(const QHash<QString, QString> &pricesByName)
 
 void TfrmMain::refreshProductPrices(const QHash<QString, QString> &pricesByName)
 {
-    constexpr int arrowColumn = 0;
     constexpr int nameColumn = 1;
     constexpr int priceColumn = 5;
     for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
@@ -372,7 +406,7 @@ void TfrmMain::refreshProductPrices(const QHash<QString, QString> &pricesByName)
         const QString shown = PriceText(price, digitsOf(product));
         const double oldPrice = cellText(*ADVColGProduct, row, priceColumn).toDouble();
         setCell(*ADVColGProduct, row, kProductColumns, priceColumn, shown);
-        setCell(*ADVColGProduct, row, kProductColumns, arrowColumn, PriceArrow(oldPrice, price.toDouble()));
+        setCell(*ADVColGProduct, row, kProductColumns, kArrowColumn, PriceArrow(oldPrice, price.toDouble()));
     }
 }
 
