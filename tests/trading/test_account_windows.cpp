@@ -11,6 +11,7 @@
 #include "shell/Installation.h"
 #include "shell/ULanguage.h"
 #include "shell/ui/MessageBoxes.h"
+#include "shell/ui/WindowLanguage.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxDataModule.h"
 #include "tests/support/EventWait.h"
@@ -28,11 +29,17 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -307,6 +314,60 @@ TEST_F(AccountWindows, TheFundsFlowFiltersByEntryTypeAndShowsTheTypeNames)
     }
     for (int hidden : {3, 4, 5, 7, 10})
         EXPECT_TRUE(window.DBGridEh1->isColumnHidden(hidden)) << hidden;
+}
+
+// Whether the cell's text fits its column: not cut short, on one line.
+bool shownWhole(const QTableWidget &grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid.item(row, column);
+    const int textMargins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    return !item || QFontMetrics(item->font()).horizontalAdvance(item->text()) + textMargins <= grid.columnWidth(column);
+}
+
+// The order history and the funds flow, each shown in Chinese and in English on the test's
+// screen, the size of the virtual screen.
+void forEachQueryWindow(TDM &dm, const std::function<void(TfrmQuery &, const std::string &)> &check)
+{
+    for (const int language : {int(TLanguage::SimplifiedChinese), int(TLanguage::English)}) {
+        SwitchLanguage(language);
+        TfrmQueryTrans trades(dm);
+        TfrmAcountList funds(dm);
+        for (TfrmQuery *window : std::initializer_list<TfrmQuery *>{&trades, &funds}) {
+            window->show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window->screen()->availableGeometry().size(), QSize(1600, 1000));
+            check(*window, window->objectName().toStdString() + (language == TLanguage::English ? " in English" : " in Chinese"));
+            window->hide();
+        }
+    }
+    SwitchLanguage(TLanguage::SimplifiedChinese);
+}
+
+TEST_F(AccountWindows, TheQueryWindowsShowEveryColumnWholeAndTheirTimesOnOneLineInEitherLanguage)
+{
+    addOrder(1001, 1, 100, 80, QTime(9, 0));
+    addOrder(1002, 0, 12345.5, -12345.5, QTime(9, 30));
+    addFunds(1001, QStringLiteral("DP"), 100000, 0, QTime(9, 0));
+    addFunds(1002, QStringLiteral("PL"), -12345.5, -20, QTime(9, 30));
+    forEachQueryWindow(dm, [](TfrmQuery &window, const std::string &name) {
+        window.cbbGuide->setEditText(QString());  // the whole team
+        chooseDay(window);
+        query(window);
+        const QTableWidget &grid = *window.DBGridEh1;
+        ASSERT_EQ(grid.rowCount(), 2) << name;
+        EXPECT_FALSE(grid.wordWrap()) << name;
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            if (grid.isColumnHidden(column))
+                continue;
+            const QString title = grid.horizontalHeaderItem(column)->text();
+            EXPECT_GE(grid.columnWidth(column), grid.horizontalHeader()->sectionSizeHint(column)) << name << ": " << title.toStdString();
+            for (int row = 0; row < grid.rowCount(); ++row)
+                EXPECT_TRUE(shownWhole(grid, row, column)) << name << ": " << grid.item(row, column)->text().toStdString();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0) << name << ": every column in sight";
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry())) << name;
+    });
 }
 
 TEST_F(AccountWindows, ThePartnerListShowsTheUsersBelowTheGuideAndCopiesAccountIds)

@@ -18,11 +18,21 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// A column that shows a date and time is never narrower than one, so that it stays on one line
+// before the first query too; a text longer than kWidestTextColumn pixels is cut short with "…".
+const QString kTimeSample = QStringLiteral("2026-12-31 23:59:59");
+constexpr int kCellPadding = 16;
+constexpr int kWidestTextColumn = 220;
 
 QString numberText(double value)
 {
@@ -49,7 +59,9 @@ TfrmQuery::TfrmQuery(TDM &dm, QWidget *parent)
     DBGridEh1 = Named(new QTableWidget(this), "DBGridEh1");
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->hide();
+    DBGridEh1->setWordWrap(false);
     footer = new QTableWidget(1, 0, this);
+    footer->setWordWrap(false);
     footer->horizontalHeader()->hide();
     footer->verticalHeader()->hide();
     footer->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -81,6 +93,47 @@ void TfrmQuery::FormShow()
         FillGuideList(*cbbGuide);
         ResetDateRange();
     }
+    fitColumns();
+}
+
+// Each column as wide as its title and what it shows (in the language in use), a long text cut
+// short; the window then widens to show them all, as far as the screen allows.
+void TfrmQuery::fitColumns()
+{
+    const int timeWidth = DBGridEh1->fontMetrics().horizontalAdvance(kTimeSample) + kCellPadding;
+    for (int index = 0; index < columns.size(); ++index) {
+        DBGridEh1->resizeColumnToContents(index);
+        const int title = DBGridEh1->horizontalHeader()->sectionSizeHint(index);
+        int width = std::min(DBGridEh1->columnWidth(index), std::max(title, kWidestTextColumn));
+        if (columns[index].shown == GridColumn::Shown::DateTime)
+            width = std::max(width, timeWidth);
+        DBGridEh1->setColumnWidth(index, width);
+    }
+    fitWindowToColumns();
+}
+
+// Room for the vertical scroll bar is kept, so that many rows never bring a horizontal one.
+void TfrmQuery::fitWindowToColumns()
+{
+    int wanted = 2 * DBGridEh1->frameWidth() + DBGridEh1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGridEh1);
+    for (int index = 0; index < columns.size(); ++index)
+        if (!DBGridEh1->isColumnHidden(index))
+            wanted += DBGridEh1->columnWidth(index);
+    // The bar asked afresh: the window's layout learns of the filled lists only later.
+    const QMargins margins = layout()->contentsMargins();
+    wanted = std::max(wanted, queryBar->sizeHint().width()) + margins.left() + margins.right();
+    const QScreen *screen = this->screen();
+    if (!screen || wanted <= width())
+        return;
+    const QRect available = screen->availableGeometry();
+    const int frame = frameGeometry().width() - width();
+    const QPoint centre = frameGeometry().center();
+    resize(std::min(wanted, available.width() - frame), height());
+    // Centred where it was, and on the screen.
+    QRect placed = frameGeometry();
+    placed.moveCenter(centre);
+    placed.moveLeft(std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() + 1 - placed.width())));
+    move(placed.topLeft());
 }
 
 void TfrmQuery::paintDark()
@@ -144,6 +197,7 @@ void TfrmQuery::fillGrid()
             }
     }
     fillFooter();
+    fitColumns();
 }
 
 QString TfrmQuery::shownText(const GridColumn &column)

@@ -78,6 +78,8 @@ protected:
 private:
     void fillGrid();
     void fillFooter();
+    void fitColumns();
+    void fitWindowToColumns();
     QString shownText(const GridColumn &column);
     Qt::Alignment alignmentOf(const GridColumn &column);
     void showResult(int row, int column);
