@@ -370,6 +370,18 @@ TEST_F(AccountWindows, TheQueryWindowsShowEveryColumnWholeAndTheirTimesOnOneLine
     });
 }
 
+TEST_F(AccountWindows, TheTeamChooserShowsTheWholeNameAndAccountAndItsCaptionsInEitherLanguage)
+{
+    forEachQueryWindow(dm, [](TfrmQuery &window, const std::string &name) {
+        const QLineEdit &guide = *window.cbbGuide->lineEdit();
+        EXPECT_EQ(guide.text(), QStringLiteral("王大明【账号ID：ZR1001】")) << name;
+        EXPECT_LE(guide.fontMetrics().horizontalAdvance(guide.text()) + 4, guide.contentsRect().width()) << name << ": read whole";
+        for (const QLabel *label : {window.lblTeam, window.lblOwn})
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
+        EXPECT_GE(window.edtUserID->width(), window.edtUserID->fontMetrics().horizontalAdvance(QStringLiteral("ZR1001"))) << name;
+    });
+}
+
 TEST_F(AccountWindows, ThePartnerListShowsTheUsersBelowTheGuideAndCopiesAccountIds)
 {
     TfrmPartner window(dm);

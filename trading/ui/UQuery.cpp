@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +34,10 @@ namespace {
 const QString kTimeSample = QStringLiteral("2026-12-31 23:59:59");
 constexpr int kCellPadding = 16;
 constexpr int kWidestTextColumn = 220;
+// Room for a user id in the query bar, in digits.
+constexpr int kUserIdDigits = 10;
+// A line edit keeps 2 pixels free on either side of its text, and one for the cursor.
+constexpr int kLineEditMargins = 5;
 
 QString numberText(double value)
 {
@@ -290,6 +295,26 @@ void TfrmQuery::FillGuideList(QComboBox &guides)
                                      customers.FieldByName(QStringLiteral("userid")).AsString()),
                        customers.FieldByName(QStringLiteral("custid")).AsInteger());
     guides.setCurrentIndex(guides.findData(int(CustID)));
+    fitGuideList(guides);
+}
+
+// The list is as wide as its longest item, a customer's name and account read whole; should the
+// window still be narrower, the name shows first.
+void TfrmQuery::fitGuideList(QComboBox &guides)
+{
+    const QFontMetrics metrics = guides.lineEdit()->fontMetrics();
+    int widest = 0;
+    for (int index = 0; index < guides.count(); ++index)
+        widest = std::max(widest, metrics.horizontalAdvance(guides.itemText(index)));
+    // What the list takes beside its edit field: its frame and the arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(&guides);
+    option.editable = true;
+    option.frame = guides.hasFrame();
+    option.rect = QRect(0, 0, 1000, guides.sizeHint().height());
+    const QRect field = guides.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &guides);
+    guides.setMinimumWidth(std::max(guides.minimumSizeHint().width(), widest + kLineEditMargins + option.rect.width() - field.width()));
+    guides.lineEdit()->setCursorPosition(0);
 }
 
 QVariant TfrmQuery::ChosenGuideValue(const QComboBox &guides)
@@ -304,6 +329,7 @@ void TfrmQuery::AddTeamChooser(const QString &teamText, const QString &ownText)
     cbbGuide = NewGuideList("cbbGuide");
     lblOwn = Named(new QLabel(ownText, this), "lblOwn");
     edtUserID = Named(new QLineEdit(this), "edtUserID");
+    edtUserID->setMinimumWidth(edtUserID->fontMetrics().horizontalAdvance(QString(kUserIdDigits, u'0')) + kCellPadding);
     for (QWidget *widget : std::initializer_list<QWidget *>{lblTeam, cbbGuide, lblOwn, edtUserID})
         queryBar->row->addWidget(widget);
 }

@@ -78,6 +78,7 @@ protected:
 private:
     void fillGrid();
     void fillFooter();
+    static void fitGuideList(QComboBox &guides);
     void fitColumns();
     void fitWindowToColumns();
     QString shownText(const GridColumn &column);
