@@ -4,6 +4,7 @@
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/ULanguage.h"
+#include "shell/ui/Skin.h"
 #include "shell/ui/UMiddle.h"
 #include "sysinfo/SysInfo.h"
 #include "tests/sandbox/RunningSandbox.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,11 +118,16 @@ TEST_F(BroadcastViewer, StepsThroughTheMessagesWithEachButtonOffWhereItLeadsNowh
     EXPECT_TRUE(window->BitBPrior->isEnabled());
 }
 
-TEST_F(BroadcastViewer, ASingleMessageHasNoNextOne)
+TEST_F(BroadcastViewer, ASingleMessageHasNoNextOneAndSaysSoOnTheDarkSkinToo)
 {
     sandbox.run([](SandboxServer &server) { server.database().exec(QStringLiteral("DELETE FROM broadcasts WHERE pid > 1")); });
     ASSERT_TRUE(login());
+    SetDarkSkin(true);
+    const auto lightAgain = qScopeGuard([] { SetDarkSkin(false); });
     open();
+    const QPalette next = window->BitBNext->palette();
+    EXPECT_NE(next.color(QPalette::Disabled, QPalette::ButtonText), next.color(QPalette::Active, QPalette::ButtonText))
+        << "greyed when off";
     EXPECT_EQ(position(), QStringLiteral("1/1 "));
     EXPECT_FALSE(window->BitBNext->isEnabled());
     click(window->BitBPrior);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kBroadCastTag = 5004;
 const QString kStepErrorLog = QStringLiteral("TfrmSystemBroadCastInfo.BitBPriorClick");
+const QColor kOffButtonText(120, 120, 120);
 
 QLineEdit *readOnlyField(const char *name, QWidget *parent)
 {
@@ -86,7 +87,18 @@ void TfrmBroadCast::buildControls()
 void TfrmBroadCast::FormShow()
 {
     TfrmRzPanelFL::FormShow();
+    greyWhenOff();
     showCurrent();
+}
+
+// The dark skin paints a button alike in every state; a step that leads nowhere is greyed.
+void TfrmBroadCast::greyWhenOff()
+{
+    for (QPushButton *button : {BitBPrior, BitBNext}) {
+        QPalette colours = button->palette();
+        colours.setColor(QPalette::Disabled, QPalette::ButtonText, kOffButtonText);
+        button->setPalette(colours);
+    }
 }
 
 void TfrmBroadCast::stepClicked(BroadcastStep step)

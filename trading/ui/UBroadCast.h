@@ -38,6 +38,7 @@ protected:
 
 private:
     void buildControls();
+    void greyWhenOff();
     void stepClicked(BroadcastStep step);
     void fetchThenStep(const BroadcastFetch &fetch, BroadcastStep step);
     void fetched(const BroadcastFetch &fetch, BroadcastStep step, const QByteArray &packet);
