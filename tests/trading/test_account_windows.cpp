@@ -23,6 +23,7 @@
 #include "trading/ui/UPartner.h"
 #include "trading/ui/UQueryTrans.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -455,6 +456,22 @@ TEST_F(AccountDetails, TheWindowShowsTheAccountWithItsOpenOrdersAndOffersTheNext
     EXPECT_FALSE(window->BitBtnCancel->isEnabled());
     for (const char *field : {"tel", "email", "Balance"})
         EXPECT_TRUE(window->FieldEdit(QString::fromLatin1(field))->isReadOnly()) << field;
+}
+
+TEST_F(AccountDetails, EveryCaptionAndTheUpgradeOfferAreReadWholeInEitherLanguage)
+{
+    for (const int language : {int(TLanguage::English), int(TLanguage::SimplifiedChinese)}) {
+        SwitchLanguage(language);
+        window = std::make_unique<TfrmAcountInfo>(dm);
+        window->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->BitBtnUlevel->text(), LanguageText(3201) + QStringLiteral("MIB用户"));
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_TRUE(window->BitBtnUlevel->text().startsWith(QStringLiteral("申请成为："))) << "in Chinese";
 }
 
 TEST_F(AccountDetails, SavingSendsTheEditedFieldsAndReloadsTheAccount)
