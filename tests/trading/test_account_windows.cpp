@@ -357,6 +357,8 @@ TEST_F(AccountWindows, TheQueryWindowsShowEveryColumnWholeAndTheirTimesOnOneLine
         const QTableWidget &grid = *window.DBGridEh1;
         ASSERT_EQ(grid.rowCount(), 2) << name;
         EXPECT_FALSE(grid.wordWrap()) << name;
+        const QTableWidget *footer = window.findChildren<QTableWidget *>().value(1);
+        ASSERT_NE(footer, nullptr);
         for (int column = 0; column < grid.columnCount(); ++column) {
             if (grid.isColumnHidden(column))
                 continue;
@@ -364,6 +366,8 @@ TEST_F(AccountWindows, TheQueryWindowsShowEveryColumnWholeAndTheirTimesOnOneLine
             EXPECT_GE(grid.columnWidth(column), grid.horizontalHeader()->sectionSizeHint(column)) << name << ": " << title.toStdString();
             for (int row = 0; row < grid.rowCount(); ++row)
                 EXPECT_TRUE(shownWhole(grid, row, column)) << name << ": " << grid.item(row, column)->text().toStdString();
+            EXPECT_TRUE(shownWhole(*footer, 0, column)) << name << ": the total " << window.FooterText(column).toStdString();
+            EXPECT_EQ(footer->columnWidth(column), grid.columnWidth(column)) << name << ": under its column";
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0) << name << ": every column in sight";

@@ -46,7 +46,7 @@ QString numberText(double value)
 
 const QString kDarkStyle = QStringLiteral(
     "QPushButton { background: rgb(59,59,59); color: white; }"
-    "QHeaderView::section { background: rgb(59,59,59); color: white; }"
+    "QHeaderView, QHeaderView::section { background: rgb(59,59,59); color: white; }"
     "QTableWidget { background: black; color: white; }"
     "QTableWidget::item:selected { background: rgb(219,0,0); }"
     "QLineEdit, QComboBox, QDateTimeEdit { background: rgb(120,120,120); color: white; }"
@@ -101,18 +101,21 @@ void TfrmQuery::FormShow()
     fitColumns();
 }
 
-// Each column as wide as its title and what it shows (in the language in use), a long text cut
-// short; the window then widens to show them all, as far as the screen allows.
+// Each column as wide as its title, what it shows and its total (in the language in use), a long
+// text cut short; the window then widens to show them all, as far as the screen allows.
 void TfrmQuery::fitColumns()
 {
     const int timeWidth = DBGridEh1->fontMetrics().horizontalAdvance(kTimeSample) + kCellPadding;
     for (int index = 0; index < columns.size(); ++index) {
         DBGridEh1->resizeColumnToContents(index);
+        footer->resizeColumnToContents(index);
         const int title = DBGridEh1->horizontalHeader()->sectionSizeHint(index);
         int width = std::min(DBGridEh1->columnWidth(index), std::max(title, kWidestTextColumn));
+        width = std::max(width, footer->columnWidth(index));
         if (columns[index].shown == GridColumn::Shown::DateTime)
             width = std::max(width, timeWidth);
         DBGridEh1->setColumnWidth(index, width);
+        footer->setColumnWidth(index, width);
     }
     fitWindowToColumns();
 }
