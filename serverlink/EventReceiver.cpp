@@ -46,6 +46,7 @@ void EventReceiver::Deactivate()
 void EventReceiver::run(std::stop_token stop)
 {
     listenForPushedEvents(true);
+    m_registrationFailure.clear();
     bool registered = false;
     while (!stop.stop_requested()) {
         registered = runRound(registered);
@@ -59,9 +60,24 @@ void EventReceiver::run(std::stop_token stop)
 // Whether the client is still registered after the round; a failed poll may mean it is not.
 bool EventReceiver::runRound(bool registered)
 {
-    if (!registered && !attempt("registration", [this] { callSubscription("RegisterEventClient"); }))
+    if (!registered)
+        registered = registerClient();
+    return attempt("polling", [this] { pollEvents(); }) && registered;
+}
+
+bool EventReceiver::registerClient()
+{
+    try {
+        callSubscription("RegisterEventClient");
+        m_registrationFailure.clear();
+        return true;
+    } catch (const std::exception &error) {
+        const QString failure = ErrorText(error);
+        if (failure != m_registrationFailure)
+            logFailure("registration", failure);
+        m_registrationFailure = failure;
         return false;
-    return attempt("polling", [this] { pollEvents(); });
+    }
 }
 
 bool EventReceiver::attempt(const char *what, const std::function<void()> &step) const
@@ -70,9 +86,14 @@ bool EventReceiver::attempt(const char *what, const std::function<void()> &step)
         step();
         return true;
     } catch (const std::exception &error) {
-        WriteDebugLog(QStringLiteral("Event receiver: %1 at %2 failed: %3").arg(QLatin1String(what), m_serviceName, ErrorText(error)));
+        logFailure(what, ErrorText(error));
         return false;
     }
+}
+
+void EventReceiver::logFailure(const char *what, const QString &failure) const
+{
+    WriteDebugLog(QStringLiteral("Event receiver: %1 at %2 failed: %3").arg(QLatin1String(what), m_serviceName, failure));
 }
 
 void EventReceiver::callSubscription(const char *operationName) const

@@ -5,9 +5,12 @@
 // the server pushes between polls. All of this, the sink's handlers included, runs on a thread
 // the receiver owns; an exception from a handler is dropped.
 //
-// A failed registration or poll (no connection, the server's exception, an unreadable answer) is
-// written to the debug log and the next round, an interval later, registers again: a restarted
-// server has forgotten the client. An event that cannot be read is logged and dropped.
+// The poll goes out whether or not the registration succeeded: a server that refuses or lacks the
+// registration may still deliver. Until a registration succeeds, each round tries it again, and
+// after a failed poll too: a restarted server has forgotten the client. A failed poll (no
+// connection, the server's exception, an unreadable answer) is written to the debug log; a
+// registration that keeps failing the same way only once. An event that cannot be read is logged
+// and dropped.
 //
 // Activate, Deactivate and Active belong to the owner's thread. The channel and the sink must
 // outlive the receiver.
@@ -49,7 +52,9 @@ public:
 private:
     void run(std::stop_token stop);
     bool runRound(bool registered);
+    bool registerClient();
     bool attempt(const char *what, const std::function<void()> &step) const;
+    void logFailure(const char *what, const QString &failure) const;
     // "RegisterEventClient" or "UnregisterEventClient" for this client and the sink.
     void callSubscription(const char *operationName) const;
     void pollEvents();
@@ -64,6 +69,7 @@ private:
     NotifyEventSink &m_sink;
     QString m_serviceName;
     std::chrono::milliseconds m_interval;
+    QString m_registrationFailure;  // the one logged last; the receiver's thread only
 
     std::mutex m_pushedLock;  // guards m_pushed
     std::condition_variable_any m_pushedOrStopped;

@@ -47,7 +47,7 @@ QByteArray BinMessageWriter::compressedBytes() const
 {
     QByteArray compressed = m_bytes.first(kHeaderSize);
     compressed[kFlagsOffset] = char(kCompressedFlag);
-    return compressed + zlibstream::deflate(QByteArrayView(m_bytes).sliced(kHeaderSize));
+    return compressed + zlibstream::deflate(QByteArrayView(m_bytes).sliced(kHeaderSize), zlibstream::kBestLevel);
 }
 
 void BinMessageWriter::writeUInt8(quint8 value)

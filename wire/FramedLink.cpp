@@ -20,7 +20,7 @@ QByteArray frame(QByteArrayView message, bool compress)
     if (compress) {
         bytes.resize(kCountSize);
         qToLittleEndian(quint32(message.size()), bytes.data());
-        bytes.append(zlibstream::deflate(message));
+        bytes.append(zlibstream::deflate(message, zlibstream::kDefaultLevel));
     } else {
         bytes.append(message);
     }

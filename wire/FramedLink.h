@@ -1,8 +1,8 @@
 #pragma once
 // The framed link of the chart-history service, used by both ends: every message is one frame,
 // its payload followed by the end marker "SendOK". With compression the payload is the message's
-// byte count (4 bytes, little-endian) and then a zlib stream of it. A payload holding "SendOK"
-// cannot travel.
+// byte count (4 bytes, little-endian) and then a zlib stream of it at zlib's default level. A
+// payload holding "SendOK" cannot travel.
 
 #include <QByteArray>
 #include <QByteArrayView>

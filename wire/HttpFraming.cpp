@@ -54,8 +54,8 @@ QByteArray postRequest(const QUrl &target, QByteArrayView body)
     const QByteArray path = target.path(QUrl::FullyEncoded).toLatin1();
     return "POST " + (path.isEmpty() ? QByteArray("/") : path) + " HTTP/1.1\r\n"
         + "Host: " + target.authority(QUrl::FullyEncoded).toLatin1() + "\r\n"
-        + "Content-Type: application/octet-stream\r\n"
-        + "Accept: */*\r\n"
+        + "Content-Type: text/html\r\n"
+        + "Accept: text/html, */*\r\n"
         + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
         + "Connection: keep-alive\r\n\r\n" + body.toByteArray();
 }

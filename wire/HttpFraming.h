@@ -16,6 +16,9 @@ namespace http {
 // Header lines as name and value, in the order they go out.
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
+// The remote calls' request: a POST whose body is the message. Its content type ("text/html") and
+// accepted types ("text/html, */*") are those the trading server knows from its clients; the
+// body is read whatever the type says.
 QByteArray postRequest(const QUrl &target, QByteArrayView body);
 // `headers` come after the status line; a "Content-Type" among them replaces the default
 // application/octet-stream. Their values are the caller's own, never a peer's text.

@@ -4,6 +4,8 @@
 
 namespace zlibstream {
 
+static_assert(kDefaultLevel == Z_DEFAULT_COMPRESSION && kBestLevel == Z_BEST_COMPRESSION);
+
 namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
@@ -52,12 +54,11 @@ std::optional<QByteArray> inflate(QByteArrayView stream, qsizetype maxSize)
     return output;
 }
 
-QByteArray deflate(QByteArrayView bytes)
+QByteArray deflate(QByteArrayView bytes, int level)
 {
     uLongf size = compressBound(uLong(bytes.size()));
     QByteArray output(qsizetype(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(output.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()), uLong(bytes.size()),
-              Z_BEST_COMPRESSION);
+    compress2(reinterpret_cast<Bytef *>(output.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()), uLong(bytes.size()), level);
     output.resize(qsizetype(size));
     return output;
 }

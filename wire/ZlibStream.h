@@ -11,6 +11,10 @@ namespace zlibstream {
 // The bytes of one whole zlib stream that takes all of `stream`; nullopt when it is no such
 // stream, when bytes follow its end, or when it would inflate beyond `maxSize`.
 std::optional<QByteArray> inflate(QByteArrayView stream, qsizetype maxSize);
-QByteArray deflate(QByteArrayView bytes);
+// zlib's levels: its default (6) and its best, the one the binary messages are compressed with.
+constexpr int kDefaultLevel = -1;
+constexpr int kBestLevel = 9;
+
+QByteArray deflate(QByteArrayView bytes, int level);
 
 }  // namespace zlibstream

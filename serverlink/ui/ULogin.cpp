@@ -30,6 +30,7 @@ const QString kUser = QStringLiteral("user");
 const QString kNormal = QStringLiteral("nomal");
 constexpr int kLoginPicture = 1;
 constexpr quint8 kNoChannel = 255;
+constexpr int kAgreementNeededText = 3200;
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
@@ -146,6 +147,17 @@ void TfrmLogin::buildControls()
     connect(btnCancel, &QPushButton::clicked, this, &TfrmLogin::reject);
     connect(edtpassword, &QLineEdit::returnPressed, btnLogin, &QPushButton::click);
     connect(cbbLG, &QComboBox::activated, this, &TfrmLogin::cbbLGChange);
+    connect(ChbFX, &QCheckBox::toggled, this, &TfrmLogin::agreementToggled);
+}
+
+// Ticked, the agreement is no longer marked as missing.
+void TfrmLogin::agreementToggled(bool agreed)
+{
+    if (!agreed)
+        return;
+    lblFX->setStyleSheet(QString());
+    if (lblmsg->text() == LanguageText(kAgreementNeededText))
+        lblmsg->clear();
 }
 
 void TfrmLogin::FormShow()
@@ -200,6 +212,7 @@ void TfrmLogin::btnLoginClick()
     lblmsg->show();
     if (!ChbFX->isChecked()) {
         lblFX->setStyleSheet(QStringLiteral("color: red;"));
+        lblmsg->setText(LanguageText(kAgreementNeededText));
         return;
     }
     if (edtCustID->text().isEmpty()) {

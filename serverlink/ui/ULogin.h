@@ -76,6 +76,7 @@ private:
     void buildControls();
     void btnLoginClick();
     void cbbLGChange(int index);
+    void agreementToggled(bool agreed);
     void setMNlogin(bool simulate);
     void startLoginThread(const QString &userId, const QString &password, bool simulate);
     void loginEnded(bool ok, const QString &message, const QByteArray &account);

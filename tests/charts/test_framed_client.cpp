@@ -49,6 +49,7 @@ TEST_F(FramedClientTest, ACompressedFrameIsTheCountTheZlibStreamAndTheEndMarker)
     const QByteArray frame = peer.received(0);
     EXPECT_EQ(qFromLittleEndian<quint32>(frame.constData()), quint32(message.size()));
     const QByteArrayView stream = QByteArrayView(frame).sliced(4, frame.size() - 4 - 6);
+    EXPECT_EQ(stream.first(2).toByteArray().toHex(), "789c") << "zlib's header for its default level";
     EXPECT_EQ(zlibstream::inflate(stream, message.size()), message);
 }
 

@@ -142,7 +142,7 @@ TEST(Channels, WithoutAnAddressIsANetworkError)
     EXPECT_THROW(http.setTargetUrl(QUrl("ftp://127.0.0.1:1/bin")), ChannelError);
 }
 
-// HTTP: checks the request line and body, then answers with `response`.
+// HTTP: checks the request line, the types and the body, then answers with `response`.
 LoopbackServer::Script httpScript(const QByteArray &response, bool close = false)
 {
     return [response, close](const QByteArray &received) -> std::optional<LoopbackServer::Reply> {
@@ -150,7 +150,8 @@ LoopbackServer::Script httpScript(const QByteArray &response, bool close = false
         request.append(received);
         if (!request.isComplete())
             return std::nullopt;
-        const bool expected = request.method() == "POST" && request.path() == "/bin" && request.body() == "request";
+        const bool expected = request.method() == "POST" && request.path() == "/bin" && request.header("Content-Type") == "text/html"
+                              && request.header("Accept") == "text/html, */*" && request.body() == "request";
         const qsizetype consumed = received.size() - request.takeRest().size();
         return LoopbackServer::Reply{consumed, expected ? response : http::response(404, {}, false), close};
     };

@@ -453,6 +453,22 @@ TEST_P(EventReceiverOver, RegistersFirstThenDeliversThePolledEventsInOrderOnItsO
     EXPECT_FALSE(m_sink.threads().contains(QThread::currentThread()));
 }
 
+// A server that refuses the registration, or has no such call, still has events to deliver.
+TEST_P(EventReceiverOver, PollsWhenTheRegistrationIsRefusedAndLogsTheRefusalOnce)
+{
+    const DebugLog log;
+    m_server.failNext("RegisterEventClient", 1000, Failure::ServerException);
+    m_server.queueEvents({kBroadcast});
+    m_server.queueEvents({});
+    m_server.queueEvents({kTicker});
+    EventReceiver receiver(*m_channel, kClientId, m_sink, "SysLogin", 20ms);
+    receiver.Activate();
+    ASSERT_TRUE(eventually([&] { return m_sink.events().size() == 2; }));
+    EXPECT_EQ(m_sink.events(), (QList<Event>{kBroadcast, kTicker}));
+    EXPECT_EQ(m_server.calls().mid(0, 4), (QList<Call>{registration(), poll(), registration(), poll()})) << "tried again each round";
+    EXPECT_EQ(log.text().count("registration at SysLogin failed: unknown client"), 1) << log.text().toStdString();
+}
+
 std::string transportName(const testing::TestParamInfo<Transport> &param)
 {
     switch (param.param) {
@@ -512,7 +528,7 @@ struct FailureCase {
 
 class EventReceiverRecovers : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(EventReceiverRecovers, RegistersAgainAndDelivers)
+TEST_P(EventReceiverRecovers, GoesOnAndDelivers)
 {
     const DebugLog log;
     EventServer server(Transport::Tcp);
@@ -530,9 +546,9 @@ TEST_P(EventReceiverRecovers, RegistersAgainAndDelivers)
 INSTANTIATE_TEST_SUITE_P(
     Table, EventReceiverRecovers,
     testing::Values(FailureCase{"RegistrationUnanswered", "RegisterEventClient", 2, Failure::ClosesTheConnection,
-                                "registration at SysLogin failed: 网络异常", {registration(), registration(), registration(), poll()}},
+                                "registration at SysLogin failed: 网络异常", {registration(), poll()}},
                     FailureCase{"RegistrationRefused", "RegisterEventClient", 2, Failure::ServerException,
-                                "registration at SysLogin failed: unknown client", {registration(), registration(), registration(), poll()}},
+                                "registration at SysLogin failed: unknown client", {registration(), poll()}},
                     // The server has restarted and forgotten the client.
                     FailureCase{"PollRefused", "GetEventsData", 1, Failure::ServerException, "polling at SysLogin failed: unknown client",
                                 {registration(), poll(), registration(), poll()}}),
@@ -547,8 +563,9 @@ TEST(EventReceiver, KeepsTryingWhileNothingListensAndDeliversOnceTheServerIsUp)
     RecordingSink sink;
     EventReceiver receiver(channel, kClientId, sink, "SysLogin", 20ms);
     receiver.Activate();
-    ASSERT_TRUE(eventually([&] { return log.text().count("registration at SysLogin failed: Socket Error # 10061") >= 2; }))
+    ASSERT_TRUE(eventually([&] { return log.text().count("polling at SysLogin failed: Socket Error # 10061") >= 2; }))
         << log.text().toStdString();
+    EXPECT_EQ(log.text().count("registration at SysLogin failed: Socket Error # 10061"), 1) << log.text().toStdString();
     EXPECT_TRUE(receiver.Active());
 
     EventServer server(Transport::Tcp);

@@ -90,11 +90,16 @@ TEST(SuperTcpFraming, RefusesUnknownCommandsAndOversizedPackages)
     EXPECT_THROW(oversized.takeFrame(), ChannelError);
 }
 
-TEST(HttpFraming, PostsToTheTargetPath)
+TEST(HttpFraming, PostsToTheTargetPathAsTextHtml)
 {
     const QByteArray request = http::postRequest(QUrl("http://10.0.0.7:8098/bin"), "body");
-    EXPECT_TRUE(request.startsWith("POST /bin HTTP/1.1\r\nHost: 10.0.0.7:8098\r\n")) << request.constData();
-    EXPECT_TRUE(request.endsWith("Content-Length: 4\r\nConnection: keep-alive\r\n\r\nbody")) << request.constData();
+    EXPECT_EQ(request, "POST /bin HTTP/1.1\r\n"
+                       "Host: 10.0.0.7:8098\r\n"
+                       "Content-Type: text/html\r\n"
+                       "Accept: text/html, */*\r\n"
+                       "Content-Length: 4\r\n"
+                       "Connection: keep-alive\r\n\r\n"
+                       "body");
 
     http::MessageParser parser(http::MessageParser::Kind::Request);
     for (const char byte : request + "POST")

@@ -123,15 +123,26 @@ TEST_F(LoginWindow, EveryRefusalShowsItsText)
               LanguageText(2022) + LanguageText(2041).arg(QStringLiteral("127.0.0.1:1"))) << "in plain words";
 }
 
-TEST_F(LoginWindow, TheAgreementIsAskedForWhenTheInstallationWantsIt)
+TEST_F(LoginWindow, TheAgreementIsAskedForInWordsWhenTheInstallationWantsIt)
 {
     installation.write(QStringLiteral("Custom.ini"), "[nomal]\nNeedAgreeFX=1\n");
     TfrmLogin &login = open();
     EXPECT_TRUE(login.ChbFX->isVisible());
-    ASSERT_TRUE(logIn(demo::kRealUser, demo::kPassword, 1));
-    EXPECT_EQ(login.result(), 0) << "nothing was sent";
-    EXPECT_TRUE(login.lblFX->styleSheet().contains(QStringLiteral("red")));
+    for (const int language : {int(TLanguage::English), int(TLanguage::SimplifiedChinese)}) {
+        login.cbbLG->setCurrentIndex(language);
+        emit login.cbbLG->activated(language);
+        ASSERT_TRUE(logIn(demo::kRealUser, demo::kPassword, 1));
+        EXPECT_EQ(login.result(), 0) << "nothing was sent";
+        EXPECT_TRUE(login.lblFX->styleSheet().contains(QStringLiteral("red")));
+        EXPECT_TRUE(login.lblmsg->isVisible());
+        EXPECT_EQ(login.lblmsg->text(), LanguageText(3200));
+        EXPECT_LE(login.lblmsg->heightForWidth(login.lblmsg->width()), login.lblmsg->height()) << "read whole";
+        EXPECT_TRUE(LanguageText(3200).contains(login.lblFX->text())) << "names the box to tick";
+    }
+
     login.ChbFX->setChecked(true);
+    EXPECT_FALSE(login.lblFX->styleSheet().contains(QStringLiteral("red"))) << "ticked, it is no longer marked";
+    EXPECT_TRUE(login.lblmsg->text().isEmpty());
     ASSERT_TRUE(logIn(demo::kRealUser, demo::kPassword, 1));
     EXPECT_EQ(login.result(), QDialog::Accepted);
 }

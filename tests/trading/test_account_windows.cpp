@@ -11,6 +11,7 @@
 #include "shell/Installation.h"
 #include "shell/ULanguage.h"
 #include "shell/ui/MessageBoxes.h"
+#include "shell/ui/WindowLanguage.h"
 #include "tests/sandbox/RunningSandbox.h"
 #include "tests/sandbox/SandboxDataModule.h"
 #include "tests/support/EventWait.h"
@@ -22,17 +23,24 @@
 #include "trading/ui/UPartner.h"
 #include "trading/ui/UQueryTrans.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -229,15 +237,16 @@ TEST_F(AccountWindows, TheOrderHistoryShowsTheTeamsOrdersByGuideDirectionAndTime
     EXPECT_GE(footer->viewport()->height(), footer->rowHeight(0)) << "the totals are not under a scroll bar";
     EXPECT_EQ(window.DBGridEh1->item(0, 12)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << "a number";
     EXPECT_EQ(window.DBGridEh1->item(0, 1)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter)) << "an account id";
-    EXPECT_EQ(window.FooterText(13), QStringLiteral("-120"));
+    EXPECT_EQ(window.FooterText(13), QStringLiteral("-120.00")) << "the results' total as a result";
 
     window.cbbGuide->setEditText(QString());
     query(window);
     EXPECT_EQ(column(*window.DBGridEh1, 1), QStringList({"ZR1001", "ZR1001", "ZR1002"})) << "the whole team";
-    const QStringList colours = {QColor(255, 0, 0).name(), QColor(0, 128, 0).name(), QColor(0, 0, 255).name()};
+    EXPECT_EQ(column(*window.DBGridEh1, 13), QStringList({"+80.00", "-200.00", "0.00"})) << "as every grid shows results";
+    const QColor colours[] = {QColor(255, 0, 0), QColor(104, 180, 255), QColor(255, 128, 64)};
     for (int row = 0; row < 3; ++row) {
         const QTableWidgetItem *gain = window.DBGridEh1->item(row, 13);
-        EXPECT_EQ(gain->foreground().color().name(), colours[row]) << row;
+        EXPECT_EQ(gain->foreground().color(), colours[row]) << row;
         EXPECT_TRUE(gain->font().bold());
     }
 
@@ -306,6 +315,76 @@ TEST_F(AccountWindows, TheFundsFlowFiltersByEntryTypeAndShowsTheTypeNames)
     }
     for (int hidden : {3, 4, 5, 7, 10})
         EXPECT_TRUE(window.DBGridEh1->isColumnHidden(hidden)) << hidden;
+}
+
+// Whether the cell's text fits its column: not cut short, on one line.
+bool shownWhole(const QTableWidget &grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid.item(row, column);
+    const int textMargins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    return !item || QFontMetrics(item->font()).horizontalAdvance(item->text()) + textMargins <= grid.columnWidth(column);
+}
+
+// The order history and the funds flow, each shown in Chinese and in English on the test's
+// screen, the size of the virtual screen.
+void forEachQueryWindow(TDM &dm, const std::function<void(TfrmQuery &, const std::string &)> &check)
+{
+    for (const int language : {int(TLanguage::SimplifiedChinese), int(TLanguage::English)}) {
+        SwitchLanguage(language);
+        TfrmQueryTrans trades(dm);
+        TfrmAcountList funds(dm);
+        for (TfrmQuery *window : std::initializer_list<TfrmQuery *>{&trades, &funds}) {
+            window->show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window->screen()->availableGeometry().size(), QSize(1600, 1000));
+            check(*window, window->objectName().toStdString() + (language == TLanguage::English ? " in English" : " in Chinese"));
+            window->hide();
+        }
+    }
+    SwitchLanguage(TLanguage::SimplifiedChinese);
+}
+
+TEST_F(AccountWindows, TheQueryWindowsShowEveryColumnWholeAndTheirTimesOnOneLineInEitherLanguage)
+{
+    addOrder(1001, 1, 100, 80, QTime(9, 0));
+    addOrder(1002, 0, 12345.5, -12345.5, QTime(9, 30));
+    addFunds(1001, QStringLiteral("DP"), 100000, 0, QTime(9, 0));
+    addFunds(1002, QStringLiteral("PL"), -12345.5, -20, QTime(9, 30));
+    forEachQueryWindow(dm, [](TfrmQuery &window, const std::string &name) {
+        window.cbbGuide->setEditText(QString());  // the whole team
+        chooseDay(window);
+        query(window);
+        const QTableWidget &grid = *window.DBGridEh1;
+        ASSERT_EQ(grid.rowCount(), 2) << name;
+        EXPECT_FALSE(grid.wordWrap()) << name;
+        const QTableWidget *footer = window.findChildren<QTableWidget *>().value(1);
+        ASSERT_NE(footer, nullptr);
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            if (grid.isColumnHidden(column))
+                continue;
+            const QString title = grid.horizontalHeaderItem(column)->text();
+            EXPECT_GE(grid.columnWidth(column), grid.horizontalHeader()->sectionSizeHint(column)) << name << ": " << title.toStdString();
+            for (int row = 0; row < grid.rowCount(); ++row)
+                EXPECT_TRUE(shownWhole(grid, row, column)) << name << ": " << grid.item(row, column)->text().toStdString();
+            EXPECT_TRUE(shownWhole(*footer, 0, column)) << name << ": the total " << window.FooterText(column).toStdString();
+            EXPECT_EQ(footer->columnWidth(column), grid.columnWidth(column)) << name << ": under its column";
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0) << name << ": every column in sight";
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry())) << name;
+    });
+}
+
+TEST_F(AccountWindows, TheTeamChooserShowsTheWholeNameAndAccountAndItsCaptionsInEitherLanguage)
+{
+    forEachQueryWindow(dm, [](TfrmQuery &window, const std::string &name) {
+        const QLineEdit &guide = *window.cbbGuide->lineEdit();
+        EXPECT_EQ(guide.text(), QStringLiteral("王大明【账号ID：ZR1001】")) << name;
+        EXPECT_LE(guide.fontMetrics().horizontalAdvance(guide.text()) + 4, guide.contentsRect().width()) << name << ": read whole";
+        for (const QLabel *label : {window.lblTeam, window.lblOwn})
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
+        EXPECT_GE(window.edtUserID->width(), window.edtUserID->fontMetrics().horizontalAdvance(QStringLiteral("ZR1001"))) << name;
+    });
 }
 
 TEST_F(AccountWindows, ThePartnerListShowsTheUsersBelowTheGuideAndCopiesAccountIds)
@@ -381,6 +460,22 @@ TEST_F(AccountDetails, TheWindowShowsTheAccountWithItsOpenOrdersAndOffersTheNext
     EXPECT_FALSE(window->BitBtnCancel->isEnabled());
     for (const char *field : {"tel", "email", "Balance"})
         EXPECT_TRUE(window->FieldEdit(QString::fromLatin1(field))->isReadOnly()) << field;
+}
+
+TEST_F(AccountDetails, EveryCaptionAndTheUpgradeOfferAreReadWholeInEitherLanguage)
+{
+    for (const int language : {int(TLanguage::English), int(TLanguage::SimplifiedChinese)}) {
+        SwitchLanguage(language);
+        window = std::make_unique<TfrmAcountInfo>(dm);
+        window->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->BitBtnUlevel->text(), LanguageText(3201) + QStringLiteral("MIB用户"));
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_TRUE(window->BitBtnUlevel->text().startsWith(QStringLiteral("申请成为："))) << "in Chinese";
 }
 
 TEST_F(AccountDetails, SavingSendsTheEditedFieldsAndReloadsTheAccount)

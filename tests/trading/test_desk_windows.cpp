@@ -4,6 +4,7 @@
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/ULanguage.h"
+#include "shell/ui/Skin.h"
 #include "shell/ui/UMiddle.h"
 #include "sysinfo/SysInfo.h"
 #include "tests/sandbox/RunningSandbox.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -74,8 +76,9 @@ protected:
     // Clicks and waits for a fetch the click started.
     void click(QPushButton *button)
     {
+        ASSERT_TRUE(button->isEnabled());
         button->click();
-        ASSERT_TRUE(WaitUntil([&] { return button->isEnabled(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !window->busy(); }));
     }
     QString position() const { return window->lblRecNo->text(); }
     QString subject() const { return window->DBEdtctheme->text(); }
@@ -83,7 +86,7 @@ protected:
     std::unique_ptr<TfrmBroadCast> window;
 };
 
-TEST_F(BroadcastViewer, StepsThroughTheMessagesAndSaysSoAtEitherEnd)
+TEST_F(BroadcastViewer, StepsThroughTheMessagesWithEachButtonOffWhereItLeadsNowhere)
 {
     ASSERT_TRUE(login());
     open();
@@ -91,22 +94,46 @@ TEST_F(BroadcastViewer, StepsThroughTheMessagesAndSaysSoAtEitherEnd)
     EXPECT_EQ(window->BitBPrior->text(), QStringLiteral("上一条"));
     EXPECT_EQ(position(), QStringLiteral("1/3 "));
     EXPECT_EQ(subject(), QStringLiteral("欢迎使用演示交易终端"));
+    EXPECT_TRUE(window->BitBPrior->isEnabled()) << "the server may hold older messages";
 
     click(window->BitBNext);
+    EXPECT_TRUE(window->BitBNext->isEnabled());
     click(window->BitBNext);
     EXPECT_EQ(position(), QStringLiteral("3/3 "));
     EXPECT_EQ(subject(), QStringLiteral("结算说明"));
-    EXPECT_TRUE(messages.isEmpty());
-    click(window->BitBNext);
-    EXPECT_EQ(messages, QStringList{LanguageText(2015)});
-    EXPECT_EQ(position(), QStringLiteral("3/3 "));
+    EXPECT_FALSE(window->BitBNext->isEnabled()) << "on the newest message";
+    EXPECT_TRUE(window->BitBPrior->isEnabled());
 
     click(window->BitBPrior);
+    EXPECT_TRUE(window->BitBNext->isEnabled());
     click(window->BitBPrior);
+    EXPECT_TRUE(messages.isEmpty());
     click(window->BitBPrior);
-    EXPECT_EQ(messages, (QStringList{LanguageText(2015), LanguageText(2013)}));
+    EXPECT_EQ(messages, QStringList{LanguageText(2013)}) << "the server has none older";
     EXPECT_EQ(position(), QStringLiteral("1/3 "));
     EXPECT_EQ(subject(), QStringLiteral("欢迎使用演示交易终端"));
+    EXPECT_FALSE(window->BitBPrior->isEnabled()) << "on the first message there is";
+    EXPECT_TRUE(window->BitBNext->isEnabled());
+    click(window->BitBNext);
+    EXPECT_TRUE(window->BitBPrior->isEnabled());
+}
+
+TEST_F(BroadcastViewer, ASingleMessageHasNoNextOneAndSaysSoOnTheDarkSkinToo)
+{
+    sandbox.run([](SandboxServer &server) { server.database().exec(QStringLiteral("DELETE FROM broadcasts WHERE pid > 1")); });
+    ASSERT_TRUE(login());
+    SetDarkSkin(true);
+    const auto lightAgain = qScopeGuard([] { SetDarkSkin(false); });
+    open();
+    const QPalette next = window->BitBNext->palette();
+    EXPECT_NE(next.color(QPalette::Disabled, QPalette::ButtonText), next.color(QPalette::Active, QPalette::ButtonText))
+        << "greyed when off";
+    EXPECT_EQ(position(), QStringLiteral("1/1 "));
+    EXPECT_FALSE(window->BitBNext->isEnabled());
+    click(window->BitBPrior);
+    EXPECT_EQ(messages, QStringList{LanguageText(2013)});
+    EXPECT_FALSE(window->BitBPrior->isEnabled());
+    EXPECT_FALSE(window->BitBNext->isEnabled());
 }
 
 TEST_F(BroadcastViewer, BeforeTheFirstLoadedMessageOlderOnesComeFromTheServer)
@@ -162,6 +189,7 @@ TEST_F(BroadcastViewer, ABroadcastArrivingWhileOpenIsShownAsText)
     });
     ASSERT_TRUE(WaitUntil([&] { return position() == QStringLiteral("4/4 "); }));
     EXPECT_EQ(subject(), QStringLiteral("临时休市"));
+    EXPECT_FALSE(window->BitBNext->isEnabled()) << "the window stands on the newest";
     EXPECT_EQ(window->mmoContent->toPlainText().trimmed(), QStringLiteral("Closed\ntoday"));
     EXPECT_EQ(window->DBEdtcsender->text(), QStringLiteral("运营部"));
 }

@@ -23,6 +23,7 @@
 #include "tests/support/TempInstallation.h"
 #include "tests/support/TestPaths.h"
 #include "tests/trading/TerminalFixture.h"
+#include "trading/ResultFormat.h"
 #include "trading/ui/QueryBar.h"
 #include "trading/ui/SettlementNotices.h"
 #include "trading/ui/UBroadCast.h"
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
@@ -431,6 +433,28 @@ TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
     EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 150.5);
 }
 
+// The colours that make up the inside of a cell, its grid lines left out.
+QSet<QRgb> coloursInCell(const QTableWidget &grid, int row, int column)
+{
+    const QImage shown = grid.viewport()->grab().toImage();
+    const QRect inside = grid.visualRect(grid.model()->index(row, column)).adjusted(1, 1, -2, -2);
+    QSet<QRgb> colours;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(shown.pixel(x, y));
+    return colours;
+}
+
+TEST_F(ProgramStart, EveryProductHasAChartIconInItsChartColumn)
+{
+    logInAsRealUser();
+    const QTableWidget &products = *window->ADVColGProduct;
+    ASSERT_GT(products.rowCount(), 1);
+    EXPECT_EQ(products.horizontalHeaderItem(6)->text(), QStringLiteral("图"));
+    for (int row = 0; row < products.rowCount(); ++row)
+        EXPECT_GT(coloursInCell(products, row, 6).size(), 3) << "a picture, not an empty cell, in row " << row;
+}
+
 TEST_F(ProgramStart, ASettledOrderLeavesTheOpenOrdersAtOnceAndIsShownWithItsResult)
 {
     addOrders({{100, 0}, {30, 0}}, false);
@@ -568,9 +592,15 @@ TEST_F(ProgramStart, TradeRecordsOfTheChosenRangeEndWithTheirTotal)
     const QTableWidget &records = *window->ADVColGHisBill;
     ASSERT_TRUE(WaitUntil([&] { return records.rowCount() == 4; })) << records.rowCount();
     EXPECT_EQ(cell(records, 0, 0), QStringLiteral("1"));
-    EXPECT_EQ(cell(records, 2, 11), QStringLiteral("0"));
+    const QStringList results = {"+80.00", "-100.00", "0.00"};
+    const QColor colours[] = {QColor(255, 0, 0), QColor(104, 180, 255), QColor(255, 128, 64)};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(cell(records, row, 11), results[row]) << "as every grid shows results";
+        EXPECT_EQ(records.item(row, 11)->foreground().color(), colours[row]) << row;
+        EXPECT_TRUE(records.item(row, 11)->font().bold());
+    }
     EXPECT_EQ(cell(records, 3, 10), LanguageText(1000));
-    EXPECT_EQ(cell(records, 3, 11), QStringLiteral("-20"));
+    EXPECT_EQ(cell(records, 3, 11), QStringLiteral("-20.00"));
 
     window->pnlquery->cbbstype->setCurrentIndex(0);  // 买跌: the sandbox's orders are all 买涨
     window->pnlquery->btnQuery->click();
@@ -588,7 +618,10 @@ TEST_F(ProgramStart, LivePricesReachTheGridsAndTheAccountSummary)
     ASSERT_TRUE(WaitUntil([&] { return !cell(orders, 0, 7).isEmpty() && cell(products, 4, 5) != u"0"; }));
     EXPECT_EQ(cell(orders, 0, 0), QStringLiteral("1"));
     EXPECT_FALSE(cell(orders, 0, 9).isEmpty());
-    EXPECT_TRUE(QStringList({"80", "0", "-100.00"}).contains(cell(orders, 0, 7))) << cell(orders, 0, 7).toStdString();
+    EXPECT_TRUE(QStringList({"+80.00", "0.00", "-100.00"}).contains(cell(orders, 0, 7))) << "as every grid shows results: "
+                                                                                          << cell(orders, 0, 7).toStdString();
+    EXPECT_EQ(orders.item(0, 7)->foreground().color(), ResultColour(cell(orders, 0, 7).toDouble()));
+    EXPECT_TRUE(orders.item(0, 7)->font().bold());
     EXPECT_TRUE(cell(products, 0, 0) == u"▲" || cell(products, 0, 0) == u"▼");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]{2}$")).match(cell(products, 0, 5)).hasMatch())
         << "gold with its two decimals: " << cell(products, 0, 5).toStdString();

@@ -2,6 +2,7 @@
 
 #include "serverlink/UDM.h"
 #include "shell/RunLog.h"
+#include "shell/ULanguage.h"
 #include "shell/WorkerCall.h"
 #include "shell/ui/Skin.h"
 #include "shell/ui/WindowLanguage.h"
@@ -18,6 +19,8 @@
 #include <utility>
 
 namespace {
+
+constexpr int kApplyForLevelText = 3201;
 
 struct AccountRow {
     const char *field;
@@ -157,7 +160,7 @@ void TfrmAcountInfo::offerUpgrade()
         const std::optional<int> level = OfferedLevel(account, partners.Active() ? partners.RecordCount() : 0);
         BitBtnUlevel->setEnabled(level.has_value());
         if (level)
-            BitBtnUlevel->setText(QStringLiteral("申请成为：") + UserLevelName(*level));
+            BitBtnUlevel->setText(LanguageText(kApplyForLevelText) + UserLevelName(*level));
     } catch (const std::exception &error) {
         BitBtnUlevel->setEnabled(false);
         logSwallowed("offerUpgrade", error);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kBroadCastTag = 5004;
 const QString kStepErrorLog = QStringLiteral("TfrmSystemBroadCastInfo.BitBPriorClick");
+const QColor kOffButtonText(120, 120, 120);
 
 QLineEdit *readOnlyField(const char *name, QWidget *parent)
 {
@@ -86,7 +87,18 @@ void TfrmBroadCast::buildControls()
 void TfrmBroadCast::FormShow()
 {
     TfrmRzPanelFL::FormShow();
+    greyWhenOff();
     showCurrent();
+}
+
+// The dark skin paints a button alike in every state; a step that leads nowhere is greyed.
+void TfrmBroadCast::greyWhenOff()
+{
+    for (QPushButton *button : {BitBPrior, BitBNext}) {
+        QPalette colours = button->palette();
+        colours.setColor(QPalette::Disabled, QPalette::ButtonText, kOffButtonText);
+        button->setPalette(colours);
+    }
 }
 
 void TfrmBroadCast::stepClicked(BroadcastStep step)
@@ -113,6 +125,7 @@ void TfrmBroadCast::fetchThenStep(const BroadcastFetch &fetch, BroadcastStep ste
 {
     if (fetcher.joinable())
         fetcher.join();
+    fetching = true;
     BitBPrior->setEnabled(false);
     BitBNext->setEnabled(false);
     const auto fetchMessage = [this, fetch] {
@@ -128,8 +141,7 @@ void TfrmBroadCast::fetchThenStep(const BroadcastFetch &fetch, BroadcastStep ste
 
 void TfrmBroadCast::fetched(const BroadcastFetch &fetch, BroadcastStep step, const QByteArray &packet)
 {
-    BitBPrior->setEnabled(true);
-    BitBNext->setEnabled(true);
+    fetching = false;
     int message = 0;
     try {
         QMutexLocker locker(&dataModule.BroadcastLock());
@@ -143,6 +155,8 @@ void TfrmBroadCast::fetched(const BroadcastFetch &fetch, BroadcastStep step, con
                 message = 2014;
         } else if (!StepFrom(messages, fetch.pid, step)) {
             message = endOfListText(step);
+            if (step == BroadcastStep::Older)
+                oldestReached = true;
         }
     } catch (const std::exception &error) {
         WriteLog(kStepErrorLog + ErrorText(error));
@@ -155,12 +169,18 @@ void TfrmBroadCast::fetched(const BroadcastFetch &fetch, BroadcastStep step, con
 void TfrmBroadCast::showCurrent()
 {
     std::optional<BroadcastView> view;
+    bool atFirst = false;
+    bool atLast = false;
     try {
         QMutexLocker locker(&dataModule.BroadcastLock());
-        view = CurrentBroadcast(dataModule.CDSmsg);
+        ClientDataSet &messages = dataModule.CDSmsg;
+        view = CurrentBroadcast(messages);
+        atFirst = view && messages.RecNo() == 1;
+        atLast = view && messages.RecNo() == messages.RecordCount();
     } catch (const std::exception &error) {
         WriteLog(kStepErrorLog + ErrorText(error));
     }
+    enableSteps(atFirst, atLast);
     if (!view)
         return;
     DBEdtctheme->setText(view->subject);
@@ -168,4 +188,12 @@ void TfrmBroadCast::showCurrent()
     DBEdtcsender->setText(view->sender);
     mmoContent->setPlainText(view->content);
     lblRecNo->setText(view->position);
+}
+
+void TfrmBroadCast::enableSteps(bool atFirst, bool atLast)
+{
+    if (fetching)
+        return;
+    BitBPrior->setEnabled(!(atFirst && oldestReached));
+    BitBNext->setEnabled(!atLast);
 }

@@ -10,6 +10,7 @@
 #include "shell/ui/WindowLanguage.h"
 #include "trading/LiveResult.h"
 #include "trading/OrderRules.h"
+#include "trading/ResultFormat.h"
 #include "trading/TradingDesk.h"
 #include "trading/ui/QueryBar.h"
 
@@ -57,12 +58,12 @@ const GridColumn kTradeRecordColumns[] = {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int kRowHeight = 30;
-constexpr int kProfitColumn = 7;
+constexpr int kOpenOrderResultColumn = 7;
+constexpr int kTradeRecordResultColumn = 11;
 constexpr int kOpenOrderPriceColumn = 9;
 constexpr int kCloseTimeColumn = 11;
 constexpr int kCloseTimeRole = Qt::UserRole + 1;
 constexpr int kSettlingText = 3406;
-constexpr int kProductArrowColumn = 0;
 constexpr int kProductPriceColumn = 5;
 
 // Prices and results that no longer follow the market (the feed or the session is down) read
@@ -106,6 +107,18 @@ void setCell(QTableWidget &grid, int row, const GridColumn (&columns)[N], int co
     grid.setItem(row, column, item);
 }
 
+// An order's result as every grid shows it.
+template<std::size_t N>
+void setResultCell(QTableWidget &grid, int row, const GridColumn (&columns)[N], int column, double result)
+{
+    setCell(grid, row, columns, column, ResultText(result));
+    QTableWidgetItem &item = *grid.item(row, column);
+    QFont bold = item.font();
+    bold.setBold(true);
+    item.setFont(bold);
+    item.setForeground(ResultColour(result));
+}
+
 QString cellText(const QTableWidget &grid, int row, int column)
 {
     const QTableWidgetItem *item = grid.item(row, column);
@@ -129,6 +142,33 @@ QString money(double value)
     return QString::number(value, 'f', 2);
 }
 
+constexpr int kArrowColumn = 0;
+constexpr int kChartColumn = 6;
+
+// The chart mark: a rising line over three candles between two axes, in the cell's top-left
+// corner, kept clear of the row's edges.
+void drawChartIcon(QPainter &painter, const QRect &cell)
+{
+    constexpr int size = 18;
+    const QRect icon(cell.left() + 4, cell.top() + std::max(2, (cell.height() - size) / 2), size, size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(150, 150, 150), 1));
+    painter.drawLine(icon.topLeft(), icon.bottomLeft());
+    painter.drawLine(icon.bottomLeft(), icon.bottomRight());
+    const struct {
+        int x, top, bottom;
+        QColor colour;
+    } candles[] = {{4, 9, 15, QColor(0, 160, 0)}, {9, 5, 13, QColor(220, 0, 0)}, {14, 2, 10, QColor(220, 0, 0)}};
+    for (const auto &candle : candles)
+        painter.fillRect(icon.left() + candle.x - 1, icon.top() + candle.top, 3, candle.bottom - candle.top, candle.colour);
+    painter.setPen(QPen(QColor(255, 190, 0), 1.5));
+    const QPointF line[] = {icon.topLeft() + QPointF(2, 14), icon.topLeft() + QPointF(7, 10), icon.topLeft() + QPointF(11, 11),
+                            icon.topLeft() + QPointF(17, 3)};
+    painter.drawPolyline(line, int(std::size(line)));
+    painter.restore();
+}
+
 // The price direction in red or green, and the chart mark of each product.
 class ProductGridDelegate : public QStyledItemDelegate {
 public:
@@ -148,29 +188,40 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool products = m_dataModule.CDSProduct.Active();
         const QString text = index.data().toString();
-        if (!products || index.column() != 0 || text.isEmpty())
+        if (!m_dataModule.CDSProduct.Active())
             return QStyledItemDelegate::paint(painter, option, index);
-        QStyleOptionViewItem plain = option;
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, index);
-        painter->save();
-        painter->setPen(m_stale ? QColor(Qt::gray) : text == u"▲" ? QColor(255, 0, 0) : QColor(0, 128, 0));
-        painter->drawText(option.rect.adjusted(-2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, u' ' + text);
-        painter->restore();
+        if (index.column() == kArrowColumn && !text.isEmpty())
+            return paintArrow(*painter, option, index, text);
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() == kChartColumn)
+            drawChartIcon(*painter, option.rect);
     }
 
 private:
+    void paintArrow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index, const QString &arrow) const
+    {
+        QStyleOptionViewItem plain = option;
+        plain.text.clear();
+        QStyledItemDelegate::paint(&painter, plain, index);
+        painter.save();
+        painter.setPen(m_stale ? QColor(Qt::gray) : arrow == u"▲" ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        painter.drawText(option.rect.adjusted(-2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, u' ' + arrow);
+        painter.restore();
+    }
+
     const TDM &m_dataModule;
     const bool &m_stale;
 };
 
-// An order's live result in bold: red above 0, orange at 0, light blue below; grey while stale.
-class OpenOrderDelegate : public QStyledItemDelegate {
+// A result keeps its colour on the selected row too; while prices are stale, the result and
+// the price (when the grid has one) read grey.
+class ResultDelegate : public QStyledItemDelegate {
 public:
-    OpenOrderDelegate(QObject *parent, const bool &stale)
+    ResultDelegate(QObject *parent, int resultColumn, const bool *stale = nullptr, int priceColumn = -1)
         : QStyledItemDelegate(parent)
+        , m_resultColumn(resultColumn)
+        , m_priceColumn(priceColumn)
         , m_stale(stale)
     {
     }
@@ -178,23 +229,17 @@ public:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (m_stale && (index.column() == kProfitColumn || index.column() == kOpenOrderPriceColumn))
+        if (m_stale && *m_stale && (index.column() == m_resultColumn || index.column() == m_priceColumn))
             return markStale(*option);
-        const QString text = index.data().toString();
-        if (index.column() != kProfitColumn || text.isEmpty())
-            return;
-        bool number = false;
-        const double value = text.toDouble(&number);
-        if (!number)
-            return;
-        option->font.setBold(true);
-        const QColor colour = value > 0 ? QColor(255, 0, 0) : value == 0 ? QColor(255, 128, 64) : QColor(104, 180, 255);
-        option->palette.setColor(QPalette::Text, colour);
-        option->palette.setColor(QPalette::HighlightedText, colour);
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (index.column() == m_resultColumn && colour.isValid())
+            option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
     }
 
 private:
-    const bool &m_stale;
+    int m_resultColumn;
+    int m_priceColumn;
+    const bool *m_stale;
 };
 
 }  // namespace
@@ -206,7 +251,8 @@ void TfrmMain::setupGrids()
     setColumns(*ADVColGBill, kOpenOrderColumns);
     setColumns(*ADVColGHisBill, kTradeRecordColumns);
     ADVColGProduct->setItemDelegate(new ProductGridDelegate(ADVColGProduct, desk.DataModule(), pricesStale));
-    ADVColGBill->setItemDelegate(new OpenOrderDelegate(ADVColGBill, pricesStale));
+    ADVColGBill->setItemDelegate(new ResultDelegate(ADVColGBill, kOpenOrderResultColumn, &pricesStale, kOpenOrderPriceColumn));
+    ADVColGHisBill->setItemDelegate(new ResultDelegate(ADVColGHisBill, kTradeRecordResultColumn));
     for (QTableWidget *grid : {ADVColGBill, ADVColGHisBill})
         keepOneRow(*grid);
     connect(pnlquery->btnQuery, &QPushButton::clicked, this, &TfrmMain::queryTradeRecords);
@@ -334,16 +380,16 @@ void TfrmMain::fixhisBilldata()
                 PriceText(CDShisbilll.FieldByName(QStringLiteral("ClosePrice")).AsString(), digits),
                 timeText(CDShisbilll, "Dtopen"),
                 timeText(CDShisbilll, "Dtclose"),
-                CDShisbilll.FieldByName(QStringLiteral("Profitloss")).AsString(),
             };
             for (int column = 0; column < int(std::size(cells)); ++column)
                 setCell(*ADVColGHisBill, row, kTradeRecordColumns, column, cells[column]);
+            setResultCell(*ADVColGHisBill, row, kTradeRecordColumns, kTradeRecordResultColumn, profit);
         }
         if (number > 0) {
             const int row = ADVColGHisBill->rowCount();
             ADVColGHisBill->insertRow(row);
             setCell(*ADVColGHisBill, row, kTradeRecordColumns, 10, LanguageText(1000));
-            setCell(*ADVColGHisBill, row, kTradeRecordColumns, 11, ShortestDecimal(total));
+            setResultCell(*ADVColGHisBill, row, kTradeRecordColumns, kTradeRecordResultColumn, total);
         }
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TfrmMain.fixhisBilldata") + ErrorText(error));
@@ -379,7 +425,6 @@ void TfrmMain::refreshGrids(const QHash<QString, QString> &pricesByName)
 
 void TfrmMain::refreshProductPrices(const QHash<QString, QString> &pricesByName)
 {
-    constexpr int arrowColumn = 0;
     constexpr int nameColumn = 1;
     constexpr int priceColumn = 5;
     for (int row = 0; row < ADVColGProduct->rowCount(); ++row) {
@@ -392,7 +437,7 @@ void TfrmMain::refreshProductPrices(const QHash<QString, QString> &pricesByName)
         const QString shown = PriceText(price, digitsOf(product));
         const double oldPrice = cellText(*ADVColGProduct, row, priceColumn).toDouble();
         setCell(*ADVColGProduct, row, kProductColumns, priceColumn, shown);
-        setCell(*ADVColGProduct, row, kProductColumns, arrowColumn, PriceArrow(oldPrice, price.toDouble()));
+        setCell(*ADVColGProduct, row, kProductColumns, kArrowColumn, PriceArrow(oldPrice, price.toDouble()));
     }
 }
 
@@ -418,7 +463,7 @@ void TfrmMain::refreshOpenOrders(const QHash<QString, QString> &pricesByName)
             const QString result = LiveProfitText(cellText(*ADVColGBill, row, Direction), price,
                                                   cellText(*ADVColGBill, row, OpenPrice), cellText(*ADVColGBill, row, Gain),
                                                   cellText(*ADVColGBill, row, Amount));
-            setCell(*ADVColGBill, row, kOpenOrderColumns, Result, result);
+            setResultCell(*ADVColGBill, row, kOpenOrderColumns, Result, result.toDouble());
             total += result.toDouble();
         }
         const TDM &dm = desk.DataModule();

@@ -9,6 +9,7 @@
 #include "shell/ui/NamedWidget.h"
 #include "shell/ui/Skin.h"
 #include "shell/ui/WindowLanguage.h"
+#include "trading/ResultFormat.h"
 #include "trading/ui/QueryBar.h"
 
 #include <QComboBox>
@@ -17,11 +18,26 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// A column that shows a date and time is never narrower than one, so that it stays on one line
+// before the first query too; a text longer than kWidestTextColumn pixels is cut short with "…".
+const QString kTimeSample = QStringLiteral("2026-12-31 23:59:59");
+constexpr int kCellPadding = 16;
+constexpr int kWidestTextColumn = 220;
+// Room for a user id in the query bar, in digits.
+constexpr int kUserIdDigits = 10;
+// A line edit keeps 2 pixels free on either side of its text, and one for the cursor.
+constexpr int kLineEditMargins = 5;
 
 QString numberText(double value)
 {
@@ -30,7 +46,7 @@ QString numberText(double value)
 
 const QString kDarkStyle = QStringLiteral(
     "QPushButton { background: rgb(59,59,59); color: white; }"
-    "QHeaderView::section { background: rgb(59,59,59); color: white; }"
+    "QHeaderView, QHeaderView::section { background: rgb(59,59,59); color: white; }"
     "QTableWidget { background: black; color: white; }"
     "QTableWidget::item:selected { background: rgb(219,0,0); }"
     "QLineEdit, QComboBox, QDateTimeEdit { background: rgb(120,120,120); color: white; }"
@@ -48,7 +64,9 @@ TfrmQuery::TfrmQuery(TDM &dm, QWidget *parent)
     DBGridEh1 = Named(new QTableWidget(this), "DBGridEh1");
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->hide();
+    DBGridEh1->setWordWrap(false);
     footer = new QTableWidget(1, 0, this);
+    footer->setWordWrap(false);
     footer->horizontalHeader()->hide();
     footer->verticalHeader()->hide();
     footer->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -80,6 +98,50 @@ void TfrmQuery::FormShow()
         FillGuideList(*cbbGuide);
         ResetDateRange();
     }
+    fitColumns();
+}
+
+// Each column as wide as its title, what it shows and its total (in the language in use), a long
+// text cut short; the window then widens to show them all, as far as the screen allows.
+void TfrmQuery::fitColumns()
+{
+    const int timeWidth = DBGridEh1->fontMetrics().horizontalAdvance(kTimeSample) + kCellPadding;
+    for (int index = 0; index < columns.size(); ++index) {
+        DBGridEh1->resizeColumnToContents(index);
+        footer->resizeColumnToContents(index);
+        const int title = DBGridEh1->horizontalHeader()->sectionSizeHint(index);
+        int width = std::min(DBGridEh1->columnWidth(index), std::max(title, kWidestTextColumn));
+        width = std::max(width, footer->columnWidth(index));
+        if (columns[index].shown == GridColumn::Shown::DateTime)
+            width = std::max(width, timeWidth);
+        DBGridEh1->setColumnWidth(index, width);
+        footer->setColumnWidth(index, width);
+    }
+    fitWindowToColumns();
+}
+
+// Room for the vertical scroll bar is kept, so that many rows never bring a horizontal one.
+void TfrmQuery::fitWindowToColumns()
+{
+    int wanted = 2 * DBGridEh1->frameWidth() + DBGridEh1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGridEh1);
+    for (int index = 0; index < columns.size(); ++index)
+        if (!DBGridEh1->isColumnHidden(index))
+            wanted += DBGridEh1->columnWidth(index);
+    // The bar asked afresh: the window's layout learns of the filled lists only later.
+    const QMargins margins = layout()->contentsMargins();
+    wanted = std::max(wanted, queryBar->sizeHint().width()) + margins.left() + margins.right();
+    const QScreen *screen = this->screen();
+    if (!screen || wanted <= width())
+        return;
+    const QRect available = screen->availableGeometry();
+    const int frame = frameGeometry().width() - width();
+    const QPoint centre = frameGeometry().center();
+    resize(std::min(wanted, available.width() - frame), height());
+    // Centred where it was, and on the screen.
+    QRect placed = frameGeometry();
+    placed.moveCenter(centre);
+    placed.moveLeft(std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() + 1 - placed.width())));
+    move(placed.topLeft());
 }
 
 void TfrmQuery::paintDark()
@@ -143,6 +205,7 @@ void TfrmQuery::fillGrid()
             }
     }
     fillFooter();
+    fitColumns();
 }
 
 QString TfrmQuery::shownText(const GridColumn &column)
@@ -162,17 +225,20 @@ QString TfrmQuery::shownText(const GridColumn &column)
     }
 }
 
-// The gain of an order, bold: red above 0, blue at 0, green below.
+// The gain of an order as every grid shows a result; nothing while it has none.
 void TfrmQuery::showResult(int row, int column)
 {
+    auto *item = new QTableWidgetItem;
+    DBGridEh1->setItem(row, column, item);
     const std::optional<Field> field = CDS.FindField(QStringLiteral("profitloss"));
-    const double result = field ? field->AsFloat() : 0;
-    auto *item = new QTableWidgetItem(field ? field->AsString() : QString());
+    if (!field || field->IsNull())
+        return;
+    const double result = field->AsFloat();
+    item->setText(ResultText(result));
     QFont bold = item->font();
     bold.setBold(true);
     item->setFont(bold);
-    item->setForeground(result > 0 ? QColor(255, 0, 0) : result == 0 ? QColor(0, 0, 255) : QColor(0, 128, 0));
-    DBGridEh1->setItem(row, column, item);
+    item->setForeground(ResultColour(result));
 }
 
 void TfrmQuery::fillFooter()
@@ -202,8 +268,10 @@ QString TfrmQuery::FooterText(int column)
     switch (columns[column].footer) {
     case GridColumn::Footer::Count:
         return LanguageText(1000) + QString::number(CDS.RecordCount());
-    case GridColumn::Footer::Sum:
-        return numberText(SumOf(CDS, columns[column].sumField));
+    case GridColumn::Footer::Sum: {
+        const double sum = SumOf(CDS, columns[column].sumField);
+        return columns[column].shown == GridColumn::Shown::Result ? ResultText(sum) : numberText(sum);
+    }
     default:
         return {};
     }
@@ -230,6 +298,26 @@ void TfrmQuery::FillGuideList(QComboBox &guides)
                                      customers.FieldByName(QStringLiteral("userid")).AsString()),
                        customers.FieldByName(QStringLiteral("custid")).AsInteger());
     guides.setCurrentIndex(guides.findData(int(CustID)));
+    fitGuideList(guides);
+}
+
+// The list is as wide as its longest item, a customer's name and account read whole; should the
+// window still be narrower, the name shows first.
+void TfrmQuery::fitGuideList(QComboBox &guides)
+{
+    const QFontMetrics metrics = guides.lineEdit()->fontMetrics();
+    int widest = 0;
+    for (int index = 0; index < guides.count(); ++index)
+        widest = std::max(widest, metrics.horizontalAdvance(guides.itemText(index)));
+    // What the list takes beside its edit field: its frame and the arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(&guides);
+    option.editable = true;
+    option.frame = guides.hasFrame();
+    option.rect = QRect(0, 0, 1000, guides.sizeHint().height());
+    const QRect field = guides.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &guides);
+    guides.setMinimumWidth(std::max(guides.minimumSizeHint().width(), widest + kLineEditMargins + option.rect.width() - field.width()));
+    guides.lineEdit()->setCursorPosition(0);
 }
 
 QVariant TfrmQuery::ChosenGuideValue(const QComboBox &guides)
@@ -244,6 +332,7 @@ void TfrmQuery::AddTeamChooser(const QString &teamText, const QString &ownText)
     cbbGuide = NewGuideList("cbbGuide");
     lblOwn = Named(new QLabel(ownText, this), "lblOwn");
     edtUserID = Named(new QLineEdit(this), "edtUserID");
+    edtUserID->setMinimumWidth(edtUserID->fontMetrics().horizontalAdvance(QString(kUserIdDigits, u'0')) + kCellPadding);
     for (QWidget *widget : std::initializer_list<QWidget *>{lblTeam, cbbGuide, lblOwn, edtUserID})
         queryBar->row->addWidget(widget);
 }

@@ -78,6 +78,9 @@ protected:
 private:
     void fillGrid();
     void fillFooter();
+    static void fitGuideList(QComboBox &guides);
+    void fitColumns();
+    void fitWindowToColumns();
     QString shownText(const GridColumn &column);
     Qt::Alignment alignmentOf(const GridColumn &column);
     void showResult(int row, int column);
