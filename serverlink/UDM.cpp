@@ -278,8 +278,7 @@ void TDM::reloadAfterOrder(std::vector<SaveOutcome> outcomes)
         const auto &[orders, balances] = reloaded;
         try {
             CDSBill.SetData(orders);
-            CDSUersInfo.SetData(balances);
-            takeBalances();
+            takeBalancePacket(balances);
             emit accountChanged();
         } catch (const std::exception &error) {
             WriteLog(QStringLiteral(" TDM.tmrsetBillTimer异常") + ErrorText(error));
@@ -296,11 +295,37 @@ void TDM::takeBalances()
     BonusBalance = CDSUersInfo.FieldByName(QStringLiteral("zsbalance")).AsFloat();
 }
 
+// The balances ("888Q03") go into the account record the login read, which keeps the rest of
+// the account: the account window shows it whole after an order too.
+void TDM::takeBalancePacket(const QByteArray &packet)
+{
+    ClientDataSet balances;
+    balances.SetData(packet);
+    if (!balances.Active() || balances.IsEmpty())
+        return;
+    const double balance = balances.FieldByName(QStringLiteral("balance")).AsFloat();
+    const double bonus = balances.FieldByName(QStringLiteral("zsbalance")).AsFloat();
+    AccountBalance = balance;
+    BonusBalance = bonus;
+    if (!CDSUersInfo.Active() || CDSUersInfo.RecordCount() != 1) {
+        CDSUersInfo.SetData(packet);  // no account record to keep
+        return;
+    }
+    CDSUersInfo.First();
+    CDSUersInfo.Edit();
+    CDSUersInfo.FieldByName(QStringLiteral("balance")).SetValue(balance);
+    CDSUersInfo.FieldByName(QStringLiteral("zsbalance")).SetValue(bonus);
+    CDSUersInfo.Post();
+    CDSUersInfo.MergeChangeLog();
+}
+
 void TDM::GetCustBill()
 {
     try {
-        getData(CDSUersInfo, QStringLiteral("888Q03"));
-        takeBalances();
+        ClientDataSet balances;
+        balances.SetName(CDSUersInfo.Name());
+        getData(balances, QStringLiteral("888Q03"));
+        takeBalancePacket(balances.Data());
         emit accountChanged();
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral(" TDM.GetCustBill异常") + ErrorText(error));

@@ -179,6 +179,7 @@ private:
     void takeChanges(ClientDataSet &DS, QByteArray *delta, const std::function<SaveAnswered()> &takeSent,
                      SaveAnswered &answered);
     void takeBalances();
+    void takeBalancePacket(const QByteArray &packet);
     void tmrTimeTimer();
     void keepRunning(QTimer &timer);
     SysCommProxy::GetSvrDataByIDResult callGetSvrDataByID(ClientDataSet &DS, const QString &ID);

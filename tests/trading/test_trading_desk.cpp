@@ -2,6 +2,7 @@
 // hears its own answer, the open-order totals follow the accepted ones, and refusals, the desk's
 // own and the server's, reach the order that was refused.
 
+#include "sandbox/SandboxSeed.h"
 #include "serverlink/UDM.h"
 #include "serverlink/USession.h"
 #include "shell/ULanguage.h"
@@ -77,6 +78,10 @@ TEST_F(TradingDeskCore, EachOrderHearsItsOwnAnswerAndTheOpenOrderTotalsFollow)
     EXPECT_EQ(openOrdersOf(QStringLiteral("黄金")).count, 1);
     EXPECT_DOUBLE_EQ(openOrdersOf(QStringLiteral("白银")).amount, 50);
     EXPECT_DOUBLE_EQ(dm.AccountBalance, 49850);
+    ASSERT_EQ(dm.CDSUersInfo.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(dm.CDSUersInfo.FieldByName(QStringLiteral("balance")).AsFloat(), 49850);
+    EXPECT_EQ(dm.CDSUersInfo.FieldByName(QStringLiteral("userid")).AsString(), demo::kRealUser)
+        << "the account record keeps the rest of the account";
     EXPECT_EQ(totalsChanged, 2);
     EXPECT_EQ(dm.CDSsetbill.RecordCount(), 0) << "the order dataset is back to its template";
 }
