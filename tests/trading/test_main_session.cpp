@@ -748,8 +748,14 @@ TEST_F(ProgramStart, TheOrderWindowTakesItsCaptionFromTheLanguage)
 {
     logInAsRealUser();
     window->findChild<QAction *>(QStringLiteral("actLanguage2"))->trigger();
-    placeOrder([this](TfrmOrderBill &order) { messages << order.windowTitle() << order.BitBUp->text(); });
-    EXPECT_EQ(messages, QStringList({QStringLiteral("Place order"), QStringLiteral("Buy up")}));
+    placeOrder([this](TfrmOrderBill &order) {
+        messages << order.windowTitle() << order.BitBUp->text() << order.cbbTimeFream->currentText();
+        order.cbbTimeFream->showPopup();
+        messages << order.cbbTimeFream->currentText().left(14);  // with its close time while the list is open
+        order.cbbTimeFream->hidePopup();
+    });
+    EXPECT_EQ(messages, QStringList({QStringLiteral("Place order"), QStringLiteral("Buy up"), QStringLiteral("1 min"),
+                                     QStringLiteral("1 min [closes ")}));
 }
 
 TEST_F(ProgramStart, EnterLeavesTheAmountAloneAndTypingStopsAtTheLargestOrder)

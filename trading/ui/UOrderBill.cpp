@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kOrderBillTag = 5008;
+constexpr int kMinutesText = 1016;
 
 // The period list names each period with its next close time while it is open.
 class PeriodList : public QComboBox {
@@ -176,6 +177,8 @@ void TfrmOrderBill::fillLists(int product)
         }
     }
     cbbTimeFream->setCurrentIndex(std::min(desk.LastPeriodIndex, cbbTimeFream->count() - 1));
+    if (!LanguageText(kMinutesText).isEmpty())
+        showPeriodsWithCloseTimes(false);  // the server names the periods in one language only
     cbbTimeFream->setMaxVisibleItems(std::max(cbbTimeFream->count(), 1));
 }
 
@@ -259,7 +262,7 @@ void TfrmOrderBill::showPeriodsWithCloseTimes(bool withCloseTimes)
     for (int i = 0; i < cbbTimeFream->count(); ++i) {
         const int minutes = cbbTimeFream->itemData(i).toInt();
         cbbTimeFream->setItemText(i, withCloseTimes ? desk.GetCbbTimeFreamText(minutes)
-                                                    : QString::number(minutes) + LanguageText(1016));
+                                                    : QString::number(minutes) + LanguageText(kMinutesText));
     }
     if (!withCloseTimes)
         desk.LastPeriodIndex = std::max(cbbTimeFream->currentIndex(), 0);
