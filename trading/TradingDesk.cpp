@@ -512,12 +512,14 @@ void TradingDesk::resolveUnknownOrders(const QByteArray &openPacket, const QByte
     }
     const QList<PendingOrder> resolved = unknownOrders.mid(0, asked);
     unknownOrders.remove(0, std::min(asked, unknownOrders.size()));
+    bool anyPlaced = false;
     for (const PendingOrder &order : resolved) {
         std::optional<ListedOrder> listed = FindListedOrder(open, order.sent, takenBills);
         if (!listed)
             listed = FindListedOrder(records, order.sent, takenBills);
         if (listed)
             takenBills.insert(listed->billid);
+        anyPlaced = anyPlaced || listed.has_value();
         WriteLog(QStringLiteral("TradingDesk: ") + SentOrderText(order.sent)
                  + (listed ? QStringLiteral(" was placed as %1").arg(listed->billid) : QStringLiteral(" was not placed")));
         emit orderOutcomeFound(order.sent, listed.has_value());
@@ -525,6 +527,8 @@ void TradingDesk::resolveUnknownOrders(const QByteArray &openPacket, const QByte
         if (order.answered)
             order.answered({listed.has_value(), why, true});
     }
+    if (anyPlaced)
+        RequestReload();  // the grids show what the server took
 }
 
 void TradingDesk::RequestReload()
