@@ -90,6 +90,17 @@ TEST(SuperTcpFraming, RefusesUnknownCommandsAndOversizedPackages)
     EXPECT_THROW(oversized.takeFrame(), ChannelError);
 }
 
+TEST(SuperTcpFraming, TakesAPackageOfExactlyTheMaximumAndRefusesOneByteMore)
+{
+    const supertcp::Frame atMaximum = supertcp::Frame::package(1, QByteArray(16, 'm'));
+    supertcp::FrameReader taking(16);
+    taking.append(atMaximum.toBytes());
+    EXPECT_EQ(taking.takeFrame(), atMaximum);
+    supertcp::FrameReader refusing(16);
+    refusing.append(supertcp::Frame::package(2, QByteArray(17, 'm')).toBytes());
+    EXPECT_THROW(refusing.takeFrame(), ChannelError);
+}
+
 TEST(HttpFraming, PostsToTheTargetPathAsTextHtml)
 {
     const QByteArray request = http::postRequest(QUrl("http://10.0.0.7:8098/bin"), "body");
