@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "tests/dataset/QVariantPrinter.h"
@@ -385,6 +387,17 @@ TEST(ClientDataSetIndex, NewDataKeepsTheIndexWhenItHasTheFields)
 
     EXPECT_EQ(column(dataSet, "billid"), (QVariantList{2, 5, 4, 1, 3}));
     EXPECT_THROW(dataSet.SetIndexFieldNames("nosuchfield"), DataSetError);
+}
+
+TEST(ClientDataSetIndex, NaNInAFloatFieldSortsAfterEveryNumber)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ClientDataSet dataSet =
+        dataSetOf({field("billid", FieldType::Integer), field("price", FieldType::Float)}, {{1, 2.5}, {2, nan}, {3, -1.0}, {4, 0.0}});
+
+    dataSet.SetIndexFieldNames("price");
+
+    EXPECT_EQ(column(dataSet, "billid"), (QVariantList{3, 4, 1, 2}));
 }
 
 // ---- locate ----

@@ -191,6 +191,13 @@ QByteArray workedExampleWith(qsizetype offset, const char *hex)
     return bytes;
 }
 
+// The worked example with one table property, a CHANGE_LOG of one entry (row, previous row, flags).
+QByteArray workedExampleWithChangeLog(const char *entry)
+{
+    return workedExampleWith(22, "5d00").left(60) + QByteArray::fromHex("0100 0a 4348414e47455f4c4f47 0400 8200 03000000")
+           + QByteArray::fromHex(entry) + kWorkedExample.mid(62);
+}
+
 constexpr qsizetype kNameColumnTypeAt = 24 + 11 + 7;
 constexpr qsizetype kRowAt = 62;
 
@@ -215,9 +222,10 @@ const MalformedCase kMalformedCases[] = {
     {"ThreeByteInteger", workedExampleWith(24 + 3, "0300"), "signed integers of 3 bytes are no field type"},
     {"ThreeByteLength", workedExampleWith(kNameColumnTypeAt - 2, "0300"), "with a 3-byte length are no field type"},
     {"WidthThatIsAFloat", workedExampleWith(kNameColumnTypeAt + 14, "0400"), "WIDTH is not a number"},
-    {"ChangeLogNamesMissingRow",
-     workedExampleWith(22, "5d00").left(60) + QByteArray::fromHex("0100 0a 4348414e47455f4c4f47 0400 8200 03000000 09000000 00000000 04000000") + kWorkedExample.mid(62),
+    {"ChangeLogNamesMissingRow", workedExampleWithChangeLog("09000000 00000000 04000000"),
      "CHANGE_LOG entry 1 names row 9 after row 0, of 1 rows"},
+    {"ChangeLogNamesRowZero", workedExampleWithChangeLog("00000000 00000000 04000000"),
+     "CHANGE_LOG entry 1 names row 0 after row 0, of 1 rows"},
     {"PrimaryKeyNamesMissingColumn",
      workedExampleWith(22, "5400").left(60) + QByteArray::fromHex("0100 0b 5052494d4152595f4b4559 0200 8200 01000000 0300") + kWorkedExample.mid(62),
      "PRIMARY_KEY names column 3 of 2"},
