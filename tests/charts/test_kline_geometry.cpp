@@ -53,6 +53,10 @@ TEST(PaneSplitTest, AResizeScalesEveryPaneAndMendsOnlyASmallShortfall)
         // Ten panes of 400 shrunk to 41: truncating each leaves 6 pixels, two units, short, so
         // the split starts over.
         {400, 41, 10, {6, 3, 3, 3, 3, 3, 3, 3, 3, 11}},
+        // Ten panes of 11 (2, 1, 1, ...) grown to 109 fall short by 9, exactly one unit: the split
+        // starts over; grown to 108 they fall short by 8, under a unit, which the last pane takes.
+        {11, 109, 10, {18, 9, 9, 9, 9, 9, 9, 9, 9, 19}},
+        {11, 108, 10, {19, 9, 9, 9, 9, 9, 9, 9, 9, 17}},
     };
     for (const Case &c : cases) {
         const PaneSplit split = PaneSplit::First(c.from, c.techWindows).Resized(c.from, c.to, c.techWindows);
@@ -87,6 +91,7 @@ TEST(KLineGeometryTest, ANarrowChartHalvesTheBarWidthAndDropsTheAllowance)
         {100, 6, 15, 3},    // (45 - 50) / 6 bars do not fit: width 3, 45 / 3 bars
         {60, 1, 5, 1},      // never below one pixel
         {130, 6, 4, 6},     // exactly four bars fit: nothing changes
+        {124, 6, 23, 3},    // (69 - 50) / 6: only three bars fit, width 3, 69 / 3 bars
     };
     for (const Case &c : cases) {
         KLineGeometry geometry;
