@@ -32,6 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(EnterSandbox(sandbox));
         ASSERT_TRUE(LogInAsRealUser(dm));
         QObject::connect(&desk, &TradingDesk::openOrdersChanged, [this] { ++totalsChanged; });
+        QObject::connect(&desk, &TradingDesk::ordersSettled, [this](const QList<SettledOrder> &orders) { settled += orders; });
         desk.StartSession(dm.LoadAccount());
     }
     void TearDown() override
@@ -52,11 +53,48 @@ protected:
 
     OrderTotals openOrdersOf(const QString &product) const { return desk.OpenOrdersByProduct().value(product); }
 
+    // An open order of `custid` straight into the sandbox's book, opened at `opened` and closing
+    // in an hour; its "billid".
+    qint64 addOpenOrder(int custid, const QDateTime &opened)
+    {
+        qint64 billid = 0;
+        sandbox.run([&](SandboxServer &server) {
+            server.database().exec(QStringLiteral("INSERT INTO orders (custid, symbol, dsymbol, itype, amount, openprice,"
+                                                  " dtopen, dtclose, framedata, mtmpl, state)"
+                                                  " VALUES (?, 1, 'XAUUSD', 1, 100, 1850.5, ?, ?, 5, 0, 0)"),
+                                   {custid, opened.toSecsSinceEpoch(), ServerTime().toSecsSinceEpoch() + 3600});
+            billid = server.database().lastInsertId();
+        });
+        return billid;
+    }
+    // The server settles the order with `result`, as its book records it.
+    void settle(qint64 billid, double result)
+    {
+        sandbox.run([&](SandboxServer &server) {
+            server.database().exec(QStringLiteral("UPDATE orders SET state = 1, closeprice = 1851, profitloss = ? WHERE billid = ?"),
+                                   {result, billid});
+        });
+    }
+    // The open orders and the balances read again, as after an order: the desk adds them up.
+    void reloadOpenOrders()
+    {
+        dm.getData(dm.CDSBill, QStringLiteral("888801"));
+        dm.GetCustBill();
+    }
+    QList<qint64> settledBills() const
+    {
+        QList<qint64> bills;
+        for (const SettledOrder &order : settled)
+            bills << order.billid;
+        return bills;
+    }
+
     RunningSandbox sandbox;
     TempInstallation installation;
     TDM dm;
     TradingDesk desk{dm, DeskSettings{}, installation.binDir()};
     int totalsChanged = 0;
+    QList<SettledOrder> settled;  // as ordersSettled told them
 };
 
 TEST_F(TradingDeskCore, EachOrderHearsItsOwnAnswerAndTheOpenOrderTotalsFollow)
@@ -209,6 +247,49 @@ TEST_F(TradingDeskCore, TheOpenOrderTotalsLimitTheNextOrder)
     const std::optional<OrderRefusal> above = desk.Check(QStringLiteral("4001"), QStringLiteral("5"));
     ASSERT_TRUE(above.has_value());
     EXPECT_TRUE(above->warning.startsWith(LanguageText(1012))) << qPrintable(above->warning);
+}
+
+// The orders of the day before and of today leave the open orders in one reload: the trade
+// records read for them reach back to the older one.
+TEST_F(TradingDeskCore, OrdersOpenedOnDifferentDaysThatSettleTogetherAllGetTheirResults)
+{
+    const qint64 older = addOpenOrder(demo::kRealCustomer, ServerTime().addDays(-1));
+    const qint64 newer = addOpenOrder(demo::kRealCustomer, ServerTime().addSecs(-600));
+    reloadOpenOrders();
+    ASSERT_EQ(desk.OpenOrderCount(), 2);
+
+    settle(older, 80);
+    settle(newer, -100);
+    reloadOpenOrders();
+
+    ASSERT_TRUE(WaitUntil([&] { return !settled.isEmpty(); }));
+    ASSERT_EQ(settledBills(), (QList<qint64>{older, newer}));
+    EXPECT_EQ(settled[0].result, std::optional<double>(80)) << "vanished: " << settled[0].vanished;
+    EXPECT_EQ(settled[1].result, std::optional<double>(-100)) << "vanished: " << settled[1].vanished;
+}
+
+// The open orders of the account logged in before are not this account's settlements. The second
+// account's own settled order is reported after anything its session start set off.
+TEST_F(TradingDeskCore, ASessionOfAnotherAccountReportsNoneOfTheFormerAccountsOrdersAsSettled)
+{
+    addOpenOrder(demo::kRealCustomer, ServerTime().addSecs(-600));
+    addOpenOrder(demo::kRealCustomer, ServerTime().addSecs(-300));
+    reloadOpenOrders();
+    ASSERT_EQ(desk.OpenOrderCount(), 2);
+    constexpr int kOtherCustomer = 1002;
+    const qint64 otherOrder = addOpenOrder(kOtherCustomer, ServerTime().addSecs(-600));
+
+    dm.EndSession();
+    LoginUserID = QStringLiteral("ZR1002");
+    ASSERT_TRUE(dm.login(LoginUserID, demo::kPassword, false, [](const QString &) {}).ok);
+    desk.StartSession(dm.LoadAccount());
+    ASSERT_EQ(desk.OpenOrderCount(), 1);
+    settle(otherOrder, 25);
+    reloadOpenOrders();
+
+    ASSERT_TRUE(WaitUntil([&] { return settledBills().contains(otherOrder); }));
+    EXPECT_EQ(settledBills(), QList<qint64>{otherOrder});
+    EXPECT_EQ(settled.constLast().result, std::optional<double>(25));
 }
 
 }  // namespace
