@@ -513,6 +513,30 @@ TEST_F(ProgramStart, AnOrderPastItsCloseTimeShowsThatItIsBeingSettled)
     EXPECT_TRUE(WaitUntil([&] { return cell(orders, 0, 7) == LanguageText(3406); })) << cell(orders, 0, 7).toStdString();
 }
 
+// No account has two records; an account answer that holds two is not this account's, and the
+// balances stay as the login read them.
+TEST_F(ProgramStart, AReloadWhoseAccountAnswerHoldsTwoRecordsLeavesTheBalancesAsTheyWere)
+{
+    logInAsRealUser();
+    ASSERT_DOUBLE_EQ(dm.AccountBalance, 50000);
+    ASSERT_DOUBLE_EQ(dm.BonusBalance, 500);
+    // The account query reads "customers" on the server's connection, which finds a temporary
+    // view of that name before the table: it lists every account twice, with other balances.
+    sandbox.run([](SandboxServer &server) {
+        server.database().exec(QStringLiteral("UPDATE customers SET balance = 777, zsbalance = 7 WHERE custid = 1001"));
+        server.database().exec(QStringLiteral("CREATE TEMP VIEW customers AS"
+                                              " SELECT * FROM main.customers UNION ALL SELECT * FROM main.customers"));
+    });
+
+    desk.RequestReload();
+
+    EXPECT_TRUE(WaitUntil([&] { return dm.CDSUersInfo.Active() && dm.CDSUersInfo.RecordCount() == 2; }))
+        << "the reload took the answer";
+    EXPECT_DOUBLE_EQ(dm.AccountBalance, 50000);
+    EXPECT_DOUBLE_EQ(dm.BonusBalance, 500);
+    sandbox.run([](SandboxServer &server) { server.database().exec(QStringLiteral("DROP VIEW temp.customers")); });
+}
+
 TEST_F(ProgramStart, AnArrivingBroadcastIsShownWithoutStandingInTheWayOfAnOrder)
 {
     logInAsRealUser();
