@@ -431,6 +431,9 @@ TEST_F(ProgramStart, OpenOrdersAreListedAndAddedUpPerProduct)
     EXPECT_EQ(cell(*window->ADVColGProduct, 1, 3), QStringLiteral("0"));
     EXPECT_EQ(desk.OpenOrderCount(), 2);
     EXPECT_DOUBLE_EQ(desk.OpenOrderAmount(), 150.5);
+
+    window->findChild<QAction *>(QStringLiteral("actLanguage2"))->trigger();
+    EXPECT_EQ(cell(orders, 0, 3), QStringLiteral("5 min")) << "the period follows the language at once";
 }
 
 // The colours that make up the inside of a cell, its grid lines left out.

@@ -2,6 +2,7 @@
 
 #include "shell/ULanguage.h"
 #include "trading/OrderRules.h"
+#include "trading/ResultFormat.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -16,11 +17,6 @@ constexpr int kVanishedText = 3405;
 constexpr int kMostLines = 6;
 constexpr int kMargin = 12;
 
-QString signedAmount(double amount)
-{
-    return (amount > 0 ? QStringLiteral("+") : QString()) + QString::number(amount, 'f', 2);
-}
-
 }  // namespace
 
 QString SettlementText(const SettledOrder &order)
@@ -30,7 +26,7 @@ QString SettlementText(const SettledOrder &order)
     return LanguageText(kSettledText)
         .arg(order.billid)
         .arg(order.product, order.direction, ShortestDecimal(order.amount),
-             order.result ? signedAmount(*order.result) : LanguageText(kResultUnknownText));
+             order.result ? ResultText(*order.result) : LanguageText(kResultUnknownText));
 }
 
 SettlementNotices::SettlementNotices(QWidget &window)

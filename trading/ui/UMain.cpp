@@ -702,6 +702,7 @@ void TfrmMain::chooseLanguage(int index)
     SwitchLanguage(index);
     zorSettings.WriteInteger(kUserSection, QStringLiteral("LG"), index);
     ShowLanguage();
+    fixBilldata();  // the open orders' periods are named in the language
 }
 
 void TfrmMain::ShowLanguage()
