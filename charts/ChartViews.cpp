@@ -76,6 +76,7 @@ void ChartViews::Load(const QString &path)
             view.Indicators << name.toString().toUpper();
         view.CandleStyle = object.value("candle_style").toInt() == 1 ? 1 : 0;
         view.BarWidth = std::clamp(object.value("bar_width").toInt(6), 1, 512);
+        view.DataWindow = object.value("data_window").toBool(true);
         for (const QJsonValue &drawing : object.value("drawings").toArray())
             if (const std::optional<SavedDrawing> saved = drawingOf(drawing.toObject());
                 saved && view.Drawings.size() < kMostDrawings)
@@ -91,10 +92,13 @@ bool ChartViews::Save(const QString &path) const
         QJsonArray drawings;
         for (const SavedDrawing &drawing : view->Drawings)
             drawings.append(drawingObject(drawing));
-        all.insert(view.key(), QJsonObject{{"indicators", QJsonArray::fromStringList(view->Indicators)},
-                                           {"candle_style", view->CandleStyle},
-                                           {"bar_width", view->BarWidth},
-                                           {"drawings", drawings}});
+        QJsonObject object{{"indicators", QJsonArray::fromStringList(view->Indicators)},
+                           {"candle_style", view->CandleStyle},
+                           {"bar_width", view->BarWidth},
+                           {"drawings", drawings}};
+        if (!view->DataWindow)  // only a switched-off data window is written: a view as it was stays as it was
+            object.insert("data_window", false);
+        all.insert(view.key(), object);
     }
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(all).toJson()) >= 0 && file.commit();

@@ -27,6 +27,7 @@ struct ChartView {
     int CandleStyle = 0;  // 0 candles, 1 open-high-low-close bars
     int BarWidth = 6;
     std::vector<SavedDrawing> Drawings;
+    bool DataWindow = true;  // the data window over the price pane
 
     bool operator==(const ChartView &) const = default;
 };

@@ -101,6 +101,21 @@ QJsonObject paneObject(const PaneReport &report, const QRect &paneRect)
     return pane;
 }
 
+QJsonObject dataWindowObject(const BarReadout &readout, const QRect &rect)
+{
+    QJsonArray panes;
+    for (const PaneReadout &pane : readout.Panes) {
+        QJsonArray values;
+        for (const ReadoutValue &value : pane.Values)
+            values.append(QJsonObject{{"name", value.Name}, {"value", value.Text}});
+        panes.append(QJsonObject{{"title", pane.Title}, {"values", values}});
+    }
+    return {{"rect", rectObject(rect)}, {"bar", readout.Bar},       {"time", readout.Time},
+            {"open", readout.Open},     {"high", readout.High},     {"low", readout.Low},
+            {"close", readout.Close},   {"change", readout.Change}, {"change_percent", readout.ChangePercent},
+            {"panes", panes}};
+}
+
 std::optional<QSize> sizeOf(const QString &text)
 {
     const QStringList parts = text.split(u'x');
@@ -163,6 +178,7 @@ int main(int argc, char *argv[])
     parser.addOption({"name", QStringLiteral("the product's name in the title"), QStringLiteral("text"),
                       QStringLiteral("AGK")});
     parser.addOption({"digits", QStringLiteral("decimals of the prices"), QStringLiteral("n"), QStringLiteral("2")});
+    parser.addOption({"data-window", QStringLiteral("the data window over the price pane")});
     parser.addOption({"json", QStringLiteral("print what was drawn as JSON")});
     parser.process(app);
 
@@ -207,6 +223,7 @@ int main(int argc, char *argv[])
     chart.SetZhouQi(TWeekStyle(period));
     chart.SetKStyle(parser.isSet("bars-style") ? TKStyple::ksAmericia : TKStyple::ksBar);
     setBarWidth(chart, *barWidth);
+    chart.SetDataWindowShown(parser.isSet("data-window"));
     chart.SetIndicators(&catalogue);
     for (const QString &name : parser.value("indicators").split(u',', Qt::SkipEmptyParts)) {
         if (!catalogue.FindByName(name)) {
@@ -249,7 +266,10 @@ int main(int argc, char *argv[])
             panes.append(paneObject(reports[pane], QRect(0, top, size->width(), height)));
             top += height;
         }
-        QTextStream(stdout) << QJsonDocument(QJsonObject{{"panes", panes}}).toJson();
+        QJsonObject drawn{{"panes", panes}};
+        if (!chart.DataWindowRect().isEmpty())
+            drawn["data_window"] = dataWindowObject(chart.Readout(), chart.DataWindowRect());
+        QTextStream(stdout) << QJsonDocument(drawn).toJson();
     }
     return 0;
 }

@@ -43,6 +43,14 @@ constexpr std::pair<int, const char16_t *> kOwnTexts[] = {
     {kTextLoadingPrices, u"获取数据中,请稍后"},
     {kTextTabLimit, u"最多打开 %1 个K线图, 请先关闭一个"},
     {kTextIndicatorError, u"指标 %1 有错误: %2"},
+    {kTextDataWindow, u"数据窗口"},
+    {kTextReadoutTime, u"时间"},
+    {kTextReadoutOpen, u"开盘"},
+    {kTextReadoutHigh, u"最高"},
+    {kTextReadoutLow, u"最低"},
+    {kTextReadoutClose, u"收盘"},
+    {kTextReadoutChange, u"涨跌"},
+    {kTextReadoutChangePercent, u"涨幅"},
 };
 
 QString ownText(int number)

@@ -46,6 +46,14 @@ enum ChartTextNumber : int {
     kTextLoadingPrices = 3061,
     kTextTabLimit = 3062,
     kTextIndicatorError = 3070,
+    kTextDataWindow = 3100,
+    kTextReadoutTime = 3101,
+    kTextReadoutOpen = 3102,
+    kTextReadoutHigh = 3103,
+    kTextReadoutLow = 3104,
+    kTextReadoutClose = 3105,
+    kTextReadoutChange = 3106,
+    kTextReadoutChangePercent = 3107,
 };
 
 // The text in the language in use, or in simplified Chinese without a pack.

@@ -1,6 +1,7 @@
 #include "charts/ui/KLineChart.h"
 
 #include "charts/ui/ChartTexts.h"
+#include "charts/ui/DataWindowPanel.h"
 #include "formula/TIndicators.h"
 #include "formula/ui/PaneColours.h"
 #include "shell/RunLog.h"
@@ -143,6 +144,7 @@ void KLineChart::RebuildPanes()
     }
     m_dataEngine.ClearResults();
     m_panes[0].Error.clear();
+    m_panes[0].Indicators.clear();  // the price pane may show no overlay now
     if (!overlays.isEmpty())
         compilePane(0, overlayNames.join(u','), overlays);
     Redraw();
@@ -431,7 +433,7 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
     applyDisplay(focused);
     const int leftAxis = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
     const int rightAxis = m_dataEngine.Display.RightAxis ? kKLineAxisWidth : 0;
-    m_geometry.FitBars(m_size.width(), leftAxis, rightAxis, BarCount());
+    const int visibleBars = m_geometry.FitBars(m_size.width(), leftAxis, rightAxis, BarCount());
     QPainter painter(&m_picture);
     painter.setFont(m_texts.Font(TextSize::Normal));  // the drawings' labels
     if (reports)
@@ -457,8 +459,62 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
     }
     painter.setClipping(false);
     drawNotices(painter);
+    readBar(visibleBars);
+    drawDataWindow(painter);
     drawPreview(painter);
     m_geometry.PanesDrawn();
+}
+
+void KLineChart::SetDataWindowShown(bool shown)
+{
+    m_dataWindowShown = shown;
+    Redraw();
+}
+
+// The bar under a shown crosshair or the keyboard cursor as the price pane's paint placed it;
+// else the newest bar in view. -1 without bars.
+int KLineChart::readoutBar(int visibleBars) const
+{
+    const bool keyboardCursor = CursorY == -2 && CursorX >= 0;
+    const bool crosshair = m_showCursor && CursorX != -1 && CursorY >= 0;
+    if ((keyboardCursor || crosshair) && !m_dataEngine.Painted.PlotRect.isEmpty())
+        return m_dataEngine.Painted.CursorBar;
+    return std::min(m_geometry.LeftBar + visibleBars, BarCount()) - 1;
+}
+
+void KLineChart::readBar(int visibleBars)
+{
+    m_readout = BarReadout{};
+    if (!m_dataWindowShown || m_showFs)
+        return;
+    const int bar = readoutBar(visibleBars);
+    m_readout = ReadBar(m_dataEngine, bar, Digits, m_zhouQi, m_dataEngine.RefPrice);
+    if (m_readout.Bar < 0)
+        return;
+    for (int pane = 0; pane < m_techWindows; ++pane)
+        if (!m_panes[std::size_t(pane)].Indicators.isEmpty())
+            m_readout.Panes.push_back(ReadPane(Engine(pane), m_panes[std::size_t(pane)].Indicators, bar, Digits));
+}
+
+// Under the price pane's title row (and its error, when it has one), in the chart's colours.
+void KLineChart::drawDataWindow(QPainter &painter)
+{
+    m_dataWindowRect = {};
+    if (m_readout.Bar < 0)
+        return;
+    const PaneResults &painted = m_dataEngine.Painted;
+    const DataWindowPanel panel(m_texts, m_readout);
+    const int titleRows = m_panes[0].Error.isEmpty() ? 1 : 2;
+    const int barLeft = painted.PlotRect.left() + int((m_readout.Bar - painted.FirstBar) * painted.BarWidth);
+    m_dataWindowRect = DataWindowPlace(panel.Size(), painted.PlotRect, titleRows * (m_texts.TextHeight() + 6) + 2,
+                                       barLeft, barLeft + int(painted.BarWidth));
+    if (m_dataWindowRect.isEmpty())
+        return;
+    painter.setClipRect(QRect(0, 0, m_size.width(), m_split.PaneHeights[0]));
+    const DataWindowColours colours{RgbOfBgr(Color), RgbOfBgr(LineColor), RgbOfBgr(Color ^ 0xFFFFFF), qRgb(255, 0, 0),
+                                    qRgb(0, 201, 0)};
+    panel.Paint(painter, m_dataWindowRect, colours);
+    painter.setClipping(false);
 }
 
 // A pane's indicator error, in yellow on dark red under its title row; a cut feed, in white on red

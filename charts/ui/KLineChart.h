@@ -6,6 +6,7 @@
 // thread only.
 
 #include "charts/KLineGeometry.h"
+#include "formula/BarReadout.h"
 #include "formula/Comm.h"
 #include "formula/FormulaMessages.h"
 #include "formula/TGS.h"
@@ -133,6 +134,16 @@ public:
     quint32 Color = 0x000000;
     void SetFont(const QFont &font) { m_texts.SetFont(font); }
 
+    // ---- the data window ----
+    // The panel over the price pane that reads the bar under the crosshair or the keyboard
+    // cursor, or without either the newest bar in view.
+    bool DataWindowShown() const { return m_dataWindowShown; }
+    void SetDataWindowShown(bool shown);
+    // What the last repaint read for the panel (Bar -1: nothing, or the panel is off).
+    const BarReadout &Readout() const { return m_readout; }
+    // Where the last repaint put the panel; empty when it showed none.
+    const QRect &DataWindowRect() const { return m_dataWindowRect; }
+
     // ---- cursor and panes ----
     int CursorX = -1;
     int CursorY = -1;  // -2: the keyboard cursor, CursorX is a bar index
@@ -201,6 +212,9 @@ private:
     QPoint insidePricePlot(int x, int y) const;
     void drawPreview(QPainter &painter);
     void drawNotices(QPainter &painter);
+    int readoutBar(int visibleBars) const;
+    void readBar(int visibleBars);
+    void drawDataWindow(QPainter &painter);
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
     int paneTop(int pane) const;
@@ -241,5 +255,8 @@ private:
     int m_wheelAngle = 0;  // eighths of a degree turned towards the next step
     bool m_feedCut = false;
     std::array<PaneState, kMaxPanes> m_panes;
+    bool m_dataWindowShown = false;
+    BarReadout m_readout;
+    QRect m_dataWindowRect;
     std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

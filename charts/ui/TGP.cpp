@@ -206,6 +206,7 @@ QMenu &TGP::ContextMenu()
             item->setEnabled(overPane);
     m_candles->setChecked(KStyle() == TKStyple::ksBar);
     m_bars->setChecked(KStyle() == TKStyple::ksAmericia);
+    m_dataWindow->setChecked(DataWindowShown());
     return shown;
 }
 
@@ -239,6 +240,8 @@ QMenu &TGP::menu()
     m_bars = item(kTextBars, false, [this] { SetKStyle(TKStyple::ksAmericia); });
     m_candles->setCheckable(true);
     m_bars->setCheckable(true);
+    m_dataWindow = item(kTextDataWindow, false, [this] { SetDataWindowShown(!DataWindowShown()); });
+    m_dataWindow->setCheckable(true);
     m_menu->addSeparator();
     QMenu *tools = addSubmenu(*m_menu, kTextDraw);
     const std::pair<int, qint32> kTools[] = {

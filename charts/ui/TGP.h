@@ -24,7 +24,8 @@ public:
     // The indicators the user keeps, from the object list; true when one was removed.
     bool DeleteIndicators();
     // The context menu as it pops up over the point last hit-tested: in the language in use,
-    // the commands that need a pane enabled only over one, the candle style checked.
+    // the commands that need a pane enabled only over one, the candle style and the data window
+    // checked.
     QMenu &ContextMenu();
 
 signals:
@@ -57,4 +58,5 @@ private:
     QMenu *m_menu = nullptr;  // made at its first showing, from the catalogue
     QAction *m_candles = nullptr;
     QAction *m_bars = nullptr;
+    QAction *m_dataWindow = nullptr;
 };

@@ -38,6 +38,7 @@ TfrmStockChart::TfrmStockChart(QWidget *parent, TIPClientBase::Timing timing)
     m_chart->ShowHighLow = false;
     m_chart->LineColor = kActiveBorderGrey;
     m_chart->FillColor = 0xFF0000;
+    m_chart->SetDataWindowShown(ChartView{}.DataWindow);
     m_chart->EndUpdate();
     m_data.OnHistoryLoaded = [this](TChartDataContainer *) { historyLoaded(); };
     m_data.OnOlderBarsLoaded = [this](TChartDataContainer *, int added) { olderBarsLoaded(added); };
@@ -88,6 +89,7 @@ void TfrmStockChart::SaveView()
     view.Indicators = chart.ShownIndicators;
     view.CandleStyle = chart.KStyle() == TKStyple::ksAmericia ? 1 : 0;
     view.BarWidth = chart.Scale();
+    view.DataWindow = chart.DataWindowShown();
     for (const std::shared_ptr<const PaneDrawing> &drawing : chart.DataEngine().Drawings) {
         if (const auto *stored = dynamic_cast<const StoredDrawing *>(drawing.get())) {
             const XXLine &line = stored->Line();
@@ -108,6 +110,7 @@ void TfrmStockChart::restoreView()
     if (!view)
         return;
     TGP &chart = *m_chart;
+    chart.SetDataWindowShown(view->DataWindow);
     chart.ShownIndicators = view->Indicators;
     chart.SetKStyle(view->CandleStyle == 1 ? TKStyple::ksAmericia : TKStyple::ksBar);
     if (view->BarWidth > 1)

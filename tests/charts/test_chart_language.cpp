@@ -3,6 +3,7 @@
 // line's title; and the mark that the price feed is cut.
 
 #include "charts/ui/ChartDialogs.h"
+#include "charts/ui/ChartTexts.h"
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UChartTabs.h"
 #include "formula/TIndicators.h"
@@ -85,12 +86,13 @@ TEST_F(ChartLanguage, TheMenuTheDialogsAndTheTitleFollowASwitch)
 
     Switch(TLanguage::English);
     const QMenu &menu = chart->ContextMenu();
-    EXPECT_EQ(captions(menu).mid(0, 7),
+    EXPECT_EQ(captions(menu).mid(0, 8),
               (QStringList{QStringLiteral("Remove indicators"), QStringLiteral("Remove drawings"), QStringLiteral("Zoom in"),
                            QStringLiteral("Zoom out"), QStringLiteral("Newest bar"), QStringLiteral("Candles"),
-                           QStringLiteral("Open-high-low-close bars")}));
-    EXPECT_EQ(captions(submenu(menu, 7)).first(), QStringLiteral("Trend line")) << "the drawing tools";
-    EXPECT_EQ(captions(menu).at(8), QStringLiteral("Usual indicators"));
+                           QStringLiteral("Open-high-low-close bars"), QStringLiteral("Data window")}));
+    EXPECT_EQ(captions(submenu(menu, 8)).first(), QStringLiteral("Trend line")) << "the drawing tools";
+    EXPECT_EQ(captions(menu).at(9), QStringLiteral("Usual indicators"));
+    EXPECT_EQ(ChartText(kTextReadoutChangePercent), QStringLiteral("Change %")) << "the data window's rows";
     EXPECT_EQ(captions(menu).last(), QStringLiteral("Save as template"));
     EXPECT_EQ(chart->Week, QStringLiteral("5 min")) << "the period in the chart's title";
     TfrmChartObjs objects(chart, {QStringLiteral("MA")}, &catalogue);

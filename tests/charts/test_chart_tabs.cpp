@@ -240,6 +240,33 @@ TEST_F(ChartTabs, AChartComesBackAsTheUserLeftIt)
         << "a period never shown keeps the chart's indicators";
 }
 
+TEST_F(ChartTabs, TheDataWindowStaysSwitchedOffAcrossAReopen)
+{
+    OpenGold(5);
+    TfrmStockChart *frame = Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(*frame));
+    EXPECT_TRUE(frame->Chart().DataWindowShown()) << "a new chart shows its data window";
+    EXPECT_FALSE(frame->Chart().DataWindowRect().isEmpty());
+    frame->Chart().SetDataWindowShown(false);
+    tabs.reset();
+
+    OpenGold(5);
+    frame = Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(*frame));
+    EXPECT_FALSE(frame->Chart().DataWindowShown());
+    EXPECT_TRUE(frame->Chart().DataWindowRect().isEmpty());
+    Tabs().SetPeriod(15);
+    ASSERT_TRUE(WaitLoaded(*frame));
+    EXPECT_FALSE(frame->Chart().DataWindowShown()) << "a period never shown keeps the chart's choice";
+    frame->Chart().SetDataWindowShown(true);
+    tabs.reset();
+
+    OpenGold(15);
+    frame = Tabs().ActiveChart();
+    ASSERT_TRUE(WaitLoaded(*frame));
+    EXPECT_TRUE(frame->Chart().DataWindowShown()) << "switched on again, it comes back on";
+}
+
 TEST_F(ChartTabs, ScrollingPastTheOldestBarFetchesTheBarsBeforeItAndKeepsTheView)
 {
     OpenGold(5);

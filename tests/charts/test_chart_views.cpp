@@ -4,6 +4,8 @@
 #include "charts/ChartViews.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,40 @@ TEST(ChartViewsTest, ViewsAreWrittenAndReadBackPerProductAndPeriod)
     EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,5")), gold);
     EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,60")), ChartView{});
     EXPECT_FALSE(read.Find(QStringLiteral("XAUUSD,15")));
+}
+
+// A file written before charts had a data window reads with the window shown and is written back
+// as it was; only a switched-off window adds its key.
+TEST(ChartViewsTest, TheDataWindowIsKeptWithoutChangingWhatAViewHeld)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("charts.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"XAUUSD,5": {"indicators": ["MA"], "bar_width": 8, "candle_style": 1, "drawings": []}})");
+    file.close();
+    const auto objectIn = [&path](const char *key) {
+        QFile written(path);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(written.readAll()).object().value(QLatin1String(key)).toObject();
+    };
+    const QJsonObject before = objectIn("XAUUSD,5");
+    ChartViews views;
+    views.Load(path);
+    ASSERT_TRUE(views.Find(QStringLiteral("XAUUSD,5")));
+    EXPECT_TRUE(views.Find(QStringLiteral("XAUUSD,5"))->DataWindow);
+    ASSERT_TRUE(views.Save(path));
+    EXPECT_EQ(objectIn("XAUUSD,5"), before);
+
+    ChartView off = *views.Find(QStringLiteral("XAUUSD,5"));
+    off.DataWindow = false;
+    views.Put(QStringLiteral("XAUUSD,15"), off);
+    ASSERT_TRUE(views.Save(path));
+    EXPECT_EQ(objectIn("XAUUSD,15").value("data_window"), QJsonValue(false));
+    EXPECT_EQ(objectIn("XAUUSD,5"), before);
+    ChartViews read;
+    read.Load(path);
+    EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,15")), off);
 }
 
 TEST(ChartViewsTest, AMissingOrDamagedFileLeavesWhatItCannotRead)
