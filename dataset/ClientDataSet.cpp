@@ -168,6 +168,18 @@ void ClientDataSet::SetData(const QByteArray &packetBytes)
     open();
 }
 
+void ClientDataSet::TakeContent(ClientDataSet &&filled)
+{
+    Close();
+    if (!filled.Active())
+        return;
+    m_fields = std::move(filled.m_fields);
+    m_records = std::move(filled.m_records);
+    m_table = std::move(filled.m_table);
+    filled.Close();
+    open();
+}
+
 // Shows new fields and records, in the order of the index set before when the new fields
 // include the index's own.
 void ClientDataSet::open()

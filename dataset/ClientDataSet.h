@@ -51,6 +51,10 @@ public:
     // Replaces fields, records and changes with those of `packet`; an empty one closes the
     // dataset. On an error the dataset is left as it was.
     void SetData(const QByteArray &packet);
+    // Replaces fields, records and changes with those of `filled`, which was filled elsewhere (a
+    // worker reads a table without holding up the thread that shows it); the name, parameters
+    // and index stay this dataset's. `filled` is left closed.
+    void TakeContent(ClientDataSet &&filled);
     void LoadFromFile(const QString &path);
     // Written whole or not at all.
     void SaveToFile(const QString &path) const;

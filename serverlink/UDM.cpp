@@ -272,12 +272,15 @@ void TDM::reloadAfterOrder(std::vector<SaveOutcome> outcomes)
         ClientDataSet account;
         account.SetName(CDSUersInfo.Name());
         getData(account, QStringLiteral("888Q03"));
-        return std::pair{bills.Data(), account.Data()};
+        return std::pair{std::move(bills), account.Data()};
     };
-    RunOnWorker(orderReload, this, reload, [this, outcomes = std::move(outcomes)](const std::pair<QByteArray, QByteArray> &reloaded) {
-        const auto &[orders, balances] = reloaded;
+    // The open orders are read into their table on the worker: decoding a long list here would
+    // hold up the window.
+    RunOnWorker(orderReload, this, reload, [this, outcomes = std::move(outcomes)](std::pair<ClientDataSet, QByteArray> reloaded) {
+        auto &[orders, balances] = reloaded;
         try {
-            CDSBill.SetData(orders);
+            if (orders.Active())  // a failed reload leaves the open orders shown as they were
+                CDSBill.TakeContent(std::move(orders));
             takeBalancePacket(balances);
             emit accountChanged();
         } catch (const std::exception &error) {

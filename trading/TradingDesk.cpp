@@ -218,12 +218,9 @@ void TradingDesk::lookUpResults(QList<SettledOrder> settled)
         first = std::min(first, order.opened);
         last = std::max(last, order.opened);
     }
-    const auto query = [this, first, last] { return loadTradeRecords(first, last, QStringLiteral("2")); };
-    RunOnWorker(settlementQuery, this, query, [this, settled](const QByteArray &packet) mutable {
+    const auto query = [this, first, last] { return readTradeRecords(first, last, QStringLiteral("2")); };
+    RunOnWorker(settlementQuery, this, query, [this, settled](ClientDataSet records) mutable {
         try {
-            ClientDataSet records;
-            if (!packet.isEmpty())
-                records.SetData(packet);
             for (SettledOrder &order : settled) {
                 if (!records.Active())
                     continue;  // not read: the result is not known
@@ -294,18 +291,18 @@ void TradingDesk::startRefresher()
     hooks.refresh = [this](const QHash<QString, QString> &prices) {
         QMetaObject::invokeMethod(this, [this, prices] { emit pricesRefreshed(prices); });
     };
-    hooks.reloaded = [this](const QByteArray &bills, const QByteArray &account) {
-        QMetaObject::invokeMethod(this, [this, bills, account] { takeReload(bills, account); });
+    hooks.reloaded = [this](ClientDataSet bills, const QByteArray &account) {
+        QMetaObject::invokeMethod(this, [this, bills = std::move(bills), account]() mutable { takeReload(std::move(bills), account); });
     };
     liveRefresher = std::make_unique<TFixAdv>(dataModule, feed->Store(), std::move(hooks),
                                               [] { return ServerClockSeconds(); });
     publishCloseTimes();
 }
 
-void TradingDesk::takeReload(const QByteArray &bills, const QByteArray &account)
+void TradingDesk::takeReload(ClientDataSet bills, const QByteArray &account)
 {
     try {
-        dataModule.CDSBill.SetData(bills);
+        dataModule.CDSBill.TakeContent(std::move(bills));
         dataModule.CDSUersInfo.SetData(account);
         if (holdsOneRecord(dataModule.CDSUersInfo))
             takeBalances();
@@ -487,11 +484,11 @@ void TradingDesk::lookUpUnknownOrders()
         open.SetName(dataModule.CDSBill.Name());
         open.Params().CreateParam(FieldType::Integer, QStringLiteral("cstype")).value = 1;
         dataModule.getData(open, QStringLiteral("888801"));
-        return std::pair{open.Active() ? open.Data() : QByteArray(), loadTradeRecords(from, to, QStringLiteral("2"))};
+        return std::pair{std::move(open), readTradeRecords(from, to, QStringLiteral("2"))};
     };
-    RunOnWorker(outcomeQuery, this, query, [this, asked = unknownOrders.size()](const std::pair<QByteArray, QByteArray> &found) {
+    RunOnWorker(outcomeQuery, this, query, [this, asked = unknownOrders.size()](std::pair<ClientDataSet, ClientDataSet> found) {
         lookUpRunning = false;
-        if (found.first.isEmpty() || found.second.isEmpty())
+        if (!found.first.Active() || !found.second.Active())
             return;  // the next beat asks again
         resolveUnknownOrders(found.first, found.second, asked);
     });
@@ -499,17 +496,8 @@ void TradingDesk::lookUpUnknownOrders()
 
 // The first `asked` unknown orders, those lost before the look-up began, are placed when the
 // server lists them.
-void TradingDesk::resolveUnknownOrders(const QByteArray &openPacket, const QByteArray &recordPacket, qsizetype asked)
+void TradingDesk::resolveUnknownOrders(ClientDataSet &open, ClientDataSet &records, qsizetype asked)
 {
-    ClientDataSet open;
-    ClientDataSet records;
-    try {
-        open.SetData(openPacket);
-        records.SetData(recordPacket);
-    } catch (const std::exception &error) {
-        WriteLog(QStringLiteral("TradingDesk.resolveUnknownOrders ") + ErrorText(error));
-        return;
-    }
     const QList<PendingOrder> resolved = unknownOrders.mid(0, asked);
     unknownOrders.remove(0, std::min(asked, unknownOrders.size()));
     bool anyPlaced = false;
@@ -583,8 +571,16 @@ void TradingDesk::QueryTradeRecords(const QDateTime &start, const QDateTime &end
     RunOnWorker(tradeRecordQuery, this, query, std::move(done));
 }
 
-// On a worker: the "888Q01" table, empty when the query failed.
+// On a worker: the "888Q01" table as a packet, empty when the query failed.
 QByteArray TradingDesk::loadTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction)
+{
+    const ClientDataSet records = readTradeRecords(start, end, direction);
+    return records.Active() ? records.Data() : QByteArray();
+}
+
+// On a worker: the "888Q01" table, closed when the query failed. Read here, so that the thread
+// that takes it need not decode it.
+ClientDataSet TradingDesk::readTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction)
 {
     ClientDataSet records;
     records.Params().CreateParam(FieldType::DateTime, QStringLiteral("DtStart")).value = start;
@@ -592,5 +588,5 @@ QByteArray TradingDesk::loadTradeRecords(const QDateTime &start, const QDateTime
     if (direction != u"2")
         records.Params().CreateParam(FieldType::Integer, QStringLiteral("Itype")).value = direction.toInt();
     dataModule.getData(records, QStringLiteral("888Q01"));
-    return records.Active() ? records.Data() : QByteArray();
+    return records;
 }

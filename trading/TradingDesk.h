@@ -198,8 +198,9 @@ private:
     void noticeSettledOrders(const QHash<qint64, SettledOrder> &stillOpen);
     void lookUpResults(QList<SettledOrder> settled);
     QByteArray loadTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction);
+    ClientDataSet readTradeRecords(const QDateTime &start, const QDateTime &end, const QString &direction);
     void publishCloseTimes();
-    void takeReload(const QByteArray &openOrders, const QByteArray &account);
+    void takeReload(ClientDataSet openOrders, const QByteArray &account);
     void takeBalances();
     void startRefresher();
     std::optional<QString> refusalOf(const NewOrder &order) const;
@@ -207,7 +208,7 @@ private:
     TDM::SaveAnswered takeSent();
     void tellAnswer(const SentOrder &sent, const OrderAnswered &answered, const TDM::SaveAnswer &answer);
     void lookUpUnknownOrders();
-    void resolveUnknownOrders(const QByteArray &openPacket, const QByteArray &recordPacket, qsizetype asked);
+    void resolveUnknownOrders(ClientDataSet &open, ClientDataSet &records, qsizetype asked);
     void joinQueries();
 
     TDM &dataModule;

@@ -72,7 +72,7 @@ void TFixAdv::getBillData()
             return;
         const QByteArray account = dataModule.LoadAccount();
         if (hooks.reloaded)
-            hooks.reloaded(bills.Data(), account);
+            hooks.reloaded(std::move(bills), account);
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TFixAdv.getBillData") + ErrorText(error));
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+class ClientDataSet;
 class TDM;
 class TickStore;
 
@@ -22,8 +23,9 @@ public:
     struct Hooks {
         // Every pass: the latest price text of each product, by its display name.
         std::function<void(const QHash<QString, QString> &pricesByName)> refresh;
-        // After a reload: the open orders ("888801") and the account record ("100215"), as packets.
-        std::function<void(const QByteArray &openOrders, const QByteArray &account)> reloaded;
+        // After a reload: the open orders ("888801"), read into their table on this thread, and
+        // the account record ("100215") as a packet.
+        std::function<void(ClientDataSet openOrders, const QByteArray &account)> reloaded;
     };
 
     // Starts at once. `clock` gives server-clock seconds.

@@ -389,6 +389,30 @@ TEST(ClientDataSetIndex, NewDataKeepsTheIndexWhenItHasTheFields)
     EXPECT_THROW(dataSet.SetIndexFieldNames("nosuchfield"), DataSetError);
 }
 
+// A table read on a worker and handed over: this dataset's name, parameters and index stay.
+TEST(ClientDataSetIndex, TakenContentKeepsTheNameTheParametersAndTheIndex)
+{
+    ClientDataSet shown = bills();
+    shown.SetName("CDSBill");
+    shown.Params().CreateParam(FieldType::Integer, "cstype").value = 1;
+    shown.SetIndexFieldNames("ORD");
+    shown.EmptyDataSet();
+    ClientDataSet filled = bills();
+    filled.Params().CreateParam(FieldType::Integer, "other").value = 2;
+
+    shown.TakeContent(std::move(filled));
+
+    EXPECT_EQ(shown.RecNo(), 1) << "on the first record";
+    EXPECT_EQ(column(shown, "billid"), (QVariantList{2, 5, 4, 1, 3})) << "in this dataset's index order";
+    EXPECT_EQ(shown.Name(), "CDSBill");
+    ASSERT_EQ(shown.Params().Count(), 1);
+    EXPECT_FALSE(filled.Active());
+
+    ClientDataSet closed;
+    shown.TakeContent(std::move(closed));
+    EXPECT_FALSE(shown.Active()) << "as an empty packet does";
+}
+
 TEST(ClientDataSetIndex, NaNInAFloatFieldSortsAfterEveryNumber)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

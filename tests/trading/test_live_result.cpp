@@ -88,9 +88,9 @@ protected:
             lastPrices = prices;
             ++passes;
         };
-        hooks.reloaded = [this](const QByteArray &orders, const QByteArray &account) {
+        hooks.reloaded = [this](ClientDataSet orders, const QByteArray &account) {
             QMutexLocker locker(&lock);
-            reloadedOrders = orders;
+            reloadedOrders = orders.Data();
             reloadedAccount = account;
             ++reloads;
         };
