@@ -30,6 +30,12 @@ struct SettledChartOrder {
     double Result = 0;
 };
 
+// The orders of one product, as its charts draw them.
+struct ProductOrders {
+    std::vector<ChartOrder> Open;
+    std::vector<SettledChartOrder> Settled;
+};
+
 // The server's wall clock of `time` (its date and time of day) in seconds.
 qint64 WallSeconds(const QDateTime &time);
 qint64 WallMilliseconds(const QDateTime &time);

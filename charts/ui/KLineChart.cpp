@@ -545,6 +545,7 @@ void KLineChart::SetOrders(std::vector<ChartOrder> open, std::vector<SettledChar
 {
     m_openOrders = std::move(open);
     m_settledOrders = std::move(settled);
+    OrdersChanged();
     Redraw();
 }
 

@@ -203,6 +203,8 @@ public:
 protected:
     // The user scrolled to the oldest bar held: a chart that can fetch older bars does so.
     virtual void OldestBarShown() {}
+    // The orders changed: a window counts their labels down.
+    virtual void OrdersChanged() {}
     // The text tool's text, colour and font size, asked as a text drawing is finished; a drawing
     // is kept either way, with what the dialog left.
     virtual void AskDrawingText(QString &text, quint32 &colour, int &fontSize);

@@ -1,0 +1,31 @@
+#pragma once
+// The desk's orders as the charts draw them, by product name ("SymbolName"): the open orders as
+// the open-order dataset lists them after every reload, and the orders settled today as the desk
+// reports them, each with the settle price and close the trade records told. It reads what the
+// desk already has and asks nothing of the server. GUI thread only, like the datasets.
+
+#include "charts/ChartOrders.h"
+#include "dataset/ClientDataSet.h"
+#include "trading/TradingDesk.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class ChartOrderBook {
+public:
+    // The open orders from the whole open-order dataset ("billid", "itypeName", "SymbolName",
+    // "amount", "openprice", "Dtopen", "Dtclose", "FrameData", "MTMPL"); an inactive one holds none.
+    void ReadOpenOrders(ClientDataSet &bills);
+    // Settled orders whose settle price and close are known join those of `today` (the server's
+    // date); those of an earlier day are dropped.
+    void AddSettled(const QList<SettledOrder> &orders, const QDate &today);
+    const QHash<QString, ProductOrders> &ByProduct() const { return m_byProduct; }
+
+private:
+    QHash<QString, std::vector<ChartOrder>> m_open;
+    QHash<QString, std::vector<SettledChartOrder>> m_settled;
+    QHash<QString, ProductOrders> m_byProduct;
+    void gather();
+};
