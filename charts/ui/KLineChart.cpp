@@ -545,6 +545,8 @@ void KLineChart::SetOrders(std::vector<ChartOrder> open, std::vector<SettledChar
 {
     m_openOrders = std::move(open);
     m_settledOrders = std::move(settled);
+    if (m_geometry.ShowsNewestBar())  // on to the blank bars a close ahead needs, or back from them
+        m_geometry.FollowNewestBar(BarCount());
     OrdersChanged();
     Redraw();
 }
