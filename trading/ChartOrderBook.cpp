@@ -1,5 +1,7 @@
 #include "trading/ChartOrderBook.h"
 
+#include "shell/RunLog.h"
+
 namespace {
 
 bool isUp(const QString &direction)
@@ -9,25 +11,35 @@ bool isUp(const QString &direction)
 
 }  // namespace
 
+// A list that cannot be read leaves the charts without open orders rather than with stale ones.
 void ChartOrderBook::ReadOpenOrders(ClientDataSet &bills)
 {
     m_open.clear();
-    if (bills.Active()) {
-        const Field billid = bills.FieldByName(QStringLiteral("billid"));
-        const Field direction = bills.FieldByName(QStringLiteral("itypeName"));
-        const Field product = bills.FieldByName(QStringLiteral("SymbolName"));
-        const Field amount = bills.FieldByName(QStringLiteral("amount"));
-        const Field entry = bills.FieldByName(QStringLiteral("openprice"));
-        const Field opened = bills.FieldByName(QStringLiteral("Dtopen"));
-        const Field closes = bills.FieldByName(QStringLiteral("Dtclose"));
-        const Field period = bills.FieldByName(QStringLiteral("FrameData"));
-        const Field gain = bills.FieldByName(QStringLiteral("MTMPL"));
-        for (bills.First(); !bills.Eof(); bills.Next())
-            m_open[product.AsString()].push_back({billid.AsLargeInt(), isUp(direction.AsString()), amount.AsFloat(),
-                                                  entry.AsFloat(), gain.AsFloat(), period.AsString(),
-                                                  WallSeconds(opened.AsDateTime()), WallSeconds(closes.AsDateTime())});
+    try {
+        if (bills.Active())
+            readOpenOrders(bills);
+    } catch (const std::exception &error) {
+        m_open.clear();
+        WriteLog(QStringLiteral("ChartOrderBook.ReadOpenOrders ") + ErrorText(error));
     }
     gather();
+}
+
+void ChartOrderBook::readOpenOrders(ClientDataSet &bills)
+{
+    const Field billid = bills.FieldByName(QStringLiteral("billid"));
+    const Field direction = bills.FieldByName(QStringLiteral("itypeName"));
+    const Field product = bills.FieldByName(QStringLiteral("SymbolName"));
+    const Field amount = bills.FieldByName(QStringLiteral("amount"));
+    const Field entry = bills.FieldByName(QStringLiteral("openprice"));
+    const Field opened = bills.FieldByName(QStringLiteral("Dtopen"));
+    const Field closes = bills.FieldByName(QStringLiteral("Dtclose"));
+    const Field period = bills.FieldByName(QStringLiteral("FrameData"));
+    const Field gain = bills.FieldByName(QStringLiteral("MTMPL"));
+    for (bills.First(); !bills.Eof(); bills.Next())
+        m_open[product.AsString()].push_back({billid.AsLargeInt(), isUp(direction.AsString()), amount.AsFloat(),
+                                              entry.AsFloat(), gain.AsFloat(), period.AsString(),
+                                              WallSeconds(opened.AsDateTime()), WallSeconds(closes.AsDateTime())});
 }
 
 void ChartOrderBook::AddSettled(const QList<SettledOrder> &orders, const QDate &today)

@@ -27,5 +27,6 @@ private:
     QHash<QString, std::vector<ChartOrder>> m_open;
     QHash<QString, std::vector<SettledChartOrder>> m_settled;
     QHash<QString, ProductOrders> m_byProduct;
+    void readOpenOrders(ClientDataSet &bills);
     void gather();
 };
