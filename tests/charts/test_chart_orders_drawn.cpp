@@ -6,7 +6,10 @@
 #include "charts/ui/TGP.h"
 #include "charts/ui/ChartTexts.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,32 @@ TEST(DrawnOrdersMenu, TheChartMenuSwitchesTheSettledOrders)
     chart->SetSettledOrdersShown(true);
     chart->ContextMenu();
     EXPECT_TRUE(item->isChecked()) << "the menu shows the chart's state as it pops up";
+}
+
+TEST(DrawnOrdersTooltip, HoveringAnOrdersLabelShowsItsDetails)
+{
+    QWidget window;
+    window.resize(800, 400);
+    TGP *chart = new TGP(&window);
+    chart->resize(800, 400);
+    window.show();
+    chart->SetTechWindows(1);
+    chart->SetZhouQi(TWeekStyle::wsMin5);
+    chart->Digits = 2;
+    chart->OrderClock = [] { return BarTime(25) * 1000 - 41001; };
+    LoadBars(*chart, 101.5);
+    chart->SetOrders({{42, true, 100, 101, 80, QStringLiteral("60"), BarTime(5), BarTime(25)}}, {});
+    ASSERT_EQ(chart->DrawnOrders().size(), 1u);
+    const DrawnOrder &drawn = chart->DrawnOrders().front();
+    EXPECT_EQ(drawn.Details.split(u'\n'),
+              (QStringList{QStringLiteral("订单 42"), QStringLiteral("买涨 100"), QStringLiteral("时段 60"),
+                           QStringLiteral("下单价 101.00"), QStringLiteral("下单时间 2026-12-14 09:55:00"),
+                           QStringLiteral("到期时间 2026-12-14 11:35:00"), QStringLiteral("预收益 +80.00")}));
+
+    const QPoint over = drawn.Label.center();
+    QHelpEvent onLabel(QEvent::ToolTip, over, chart->mapToGlobal(over));
+    QApplication::sendEvent(chart, &onLabel);
+    EXPECT_EQ(QToolTip::text(), drawn.Details);
 }
 
 }  // namespace
