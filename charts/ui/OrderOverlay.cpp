@@ -123,7 +123,7 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
         painter.setBrush(colour);
         painter.drawEllipse(QPoint(x, shown.Row), kMarkSize, kMarkSize);
         shown.Text = ChartText(order.Result > 0 ? kTextOrderWon : kTextOrderLost) + u' ' + OrderResultText(order.Result);
-        const QImage &stamp = texts.Stamp(shown.Text, kLabelInk, colour.rgb(), TextSize::Small);
+        const QImage &stamp = texts.Stamp(shown.Text, kLabelInk, colour.rgb());
         shown.Label = labelPlace(stamp.size(), shown.Row - kMarkSize, x + stamp.width() / 2, plot);
         painter.drawImage(shown.Label.topLeft(), stamp);
         shown.Details = settledDetails(order, scene);
