@@ -12,8 +12,9 @@ bool isUp(const QString &direction)
 }  // namespace
 
 // A list that cannot be read leaves the charts without open orders rather than with stale ones.
-void ChartOrderBook::ReadOpenOrders(ClientDataSet &bills)
+void ChartOrderBook::ReadOpenOrders(ClientDataSet &bills, const QDate &today)
 {
+    dropSettledBefore(today);
     m_open.clear();
     try {
         if (bills.Active())
@@ -42,12 +43,17 @@ void ChartOrderBook::readOpenOrders(ClientDataSet &bills)
                                               WallSeconds(opened.AsDateTime()), WallSeconds(closes.AsDateTime())});
 }
 
-void ChartOrderBook::AddSettled(const QList<SettledOrder> &orders, const QDate &today)
+void ChartOrderBook::dropSettledBefore(const QDate &today)
 {
     for (auto product = m_settled.begin(); product != m_settled.end(); ++product)
         std::erase_if(product.value(), [&](const SettledChartOrder &order) {
             return QDateTime::fromSecsSinceEpoch(order.Closed, Qt::UTC).date() != today;
         });
+}
+
+void ChartOrderBook::AddSettled(const QList<SettledOrder> &orders, const QDate &today)
+{
+    dropSettledBefore(today);
     for (const SettledOrder &order : orders) {
         if (!order.result || !order.settlePrice || !order.closed.isValid() || order.closed.date() != today)
             continue;

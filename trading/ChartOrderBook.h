@@ -17,7 +17,8 @@ class ChartOrderBook {
 public:
     // The open orders from the whole open-order dataset ("billid", "itypeName", "SymbolName",
     // "amount", "openprice", "Dtopen", "Dtclose", "FrameData", "MTMPL"); an inactive one holds none.
-    void ReadOpenOrders(ClientDataSet &bills);
+    // Settled orders of a day before `today` (the server's date) leave the charts.
+    void ReadOpenOrders(ClientDataSet &bills, const QDate &today);
     // Settled orders whose settle price and close are known join those of `today` (the server's
     // date); those of an earlier day are dropped.
     void AddSettled(const QList<SettledOrder> &orders, const QDate &today);
@@ -28,5 +29,6 @@ private:
     QHash<QString, std::vector<SettledChartOrder>> m_settled;
     QHash<QString, ProductOrders> m_byProduct;
     void readOpenOrders(ClientDataSet &bills);
+    void dropSettledBefore(const QDate &today);
     void gather();
 };

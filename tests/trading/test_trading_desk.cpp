@@ -317,7 +317,7 @@ TEST_F(TradingDeskCore, AnOrderPlacedThroughTheDeskShowsOnTheChartOfItsProductOn
     const std::optional<OrderAnswer> answer = answerTo({kGold, 5, 1, 30});
     ASSERT_TRUE(answer && answer->accepted);
     ChartOrderBook book;
-    book.ReadOpenOrders(dm.CDSBill);
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date());
     ASSERT_EQ(book.ByProduct().size(), 1);
     const std::vector<ChartOrder> &gold = book.ByProduct().value(QStringLiteral("黄金")).Open;
     ASSERT_EQ(gold.size(), 1u);
@@ -349,13 +349,13 @@ TEST_F(TradingDeskCore, AnOrderSettledTodayJoinsTheChartWithItsSettlePriceAndRes
     const qint64 billid = addOpenOrder(demo::kRealCustomer, ServerTime().addSecs(-600));
     reloadOpenOrders();
     ChartOrderBook book;
-    book.ReadOpenOrders(dm.CDSBill);
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date());
     ASSERT_EQ(book.ByProduct().value(QStringLiteral("黄金")).Open.size(), 1u);
 
     settle(billid, 80);
     reloadOpenOrders();
     ASSERT_TRUE(WaitUntil([&] { return !settled.isEmpty(); }));
-    book.ReadOpenOrders(dm.CDSBill);
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date());
     book.AddSettled(settled, ServerTime().date());
     const ProductOrders gold = book.ByProduct().value(QStringLiteral("黄金"));
     EXPECT_TRUE(gold.Open.empty());
@@ -364,7 +364,7 @@ TEST_F(TradingDeskCore, AnOrderSettledTodayJoinsTheChartWithItsSettlePriceAndRes
     EXPECT_EQ(gold.Settled[0].SettlePrice, 1851);
     EXPECT_EQ(gold.Settled[0].Result, 80);
 
-    book.AddSettled({}, ServerTime().date().addDays(1));
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date().addDays(1));
     EXPECT_TRUE(book.ByProduct().value(QStringLiteral("黄金")).Settled.empty()) << "a new day starts without them";
 }
 

@@ -83,7 +83,7 @@ void TfrmMain::connectChartOrders()
 {
     chartTabs->SetOrderClock([] { return WallMilliseconds(ServerTime()); });
     connect(&desk, &TradingDesk::openOrdersChanged, this, [this] {
-        chartOrders.ReadOpenOrders(desk.DataModule().CDSBill);
+        chartOrders.ReadOpenOrders(desk.DataModule().CDSBill, ServerTime().date());
         chartTabs->SetOrders(chartOrders.ByProduct());
     });
     connect(&desk, &TradingDesk::ordersSettled, this, [this](const QList<SettledOrder> &orders) {
