@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMarkSize = 4;  // half the width of the entry mark and the settled marker
@@ -52,6 +54,17 @@ QRect labelPlace(QSize size, int row, int right, const QRect &plot)
     const int left = std::max(plot.left(), std::min(right, plot.right()) - size.width() + 1);
     const int top = row - size.height() - 2 >= plot.top() ? row - size.height() - 2 : row + 3;
     return {QPoint(left, top), size};
+}
+
+// Moved up, a label at a time, off the labels drawn before it while the plot has room above.
+QRect clearOfLabels(QRect place, const std::vector<DrawnOrder> &drawn, const QRect &plot)
+{
+    const auto overlaps = [&] {
+        return std::any_of(drawn.begin(), drawn.end(), [&](const DrawnOrder &order) { return order.Label.intersects(place); });
+    };
+    while (overlaps() && place.top() - place.height() - 1 >= plot.top())
+        place.translate(0, -place.height() - 1);
+    return place;
 }
 
 void drawMark(QPainter &painter, QPoint at, bool up, QColor colour)
@@ -108,7 +121,7 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
         drawMark(painter, {shown.FirstColumn, shown.Row}, order.Up, colour);
         shown.Text = OrderLabel(order, directionWord(order.Up), scene.LastPrice, scene.NowMilliseconds);
         const QImage &stamp = texts.Stamp(shown.Text, kLabelInk, colour.rgb());
-        shown.Label = labelPlace(stamp.size(), shown.Row, shown.LastColumn, plot);
+        shown.Label = clearOfLabels(labelPlace(stamp.size(), shown.Row, shown.LastColumn, plot), drawn, plot);
         painter.drawImage(shown.Label.topLeft(), stamp);
         shown.Details = openDetails(order, scene);
         drawn.push_back(std::move(shown));
@@ -124,7 +137,7 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
         painter.drawEllipse(QPoint(x, shown.Row), kMarkSize, kMarkSize);
         shown.Text = ChartText(order.Result > 0 ? kTextOrderWon : kTextOrderLost) + u' ' + OrderResultText(order.Result);
         const QImage &stamp = texts.Stamp(shown.Text, kLabelInk, colour.rgb());
-        shown.Label = labelPlace(stamp.size(), shown.Row - kMarkSize, x + stamp.width() / 2, plot);
+        shown.Label = clearOfLabels(labelPlace(stamp.size(), shown.Row - kMarkSize, x + stamp.width() / 2, plot), drawn, plot);
         painter.drawImage(shown.Label.topLeft(), stamp);
         shown.Details = settledDetails(order, scene);
         drawn.push_back(std::move(shown));

@@ -131,6 +131,19 @@ TEST_F(DrawnOrders, SettledMarkersShowTheirResultAndHideFromTheMenu)
     EXPECT_NE(Pixel(centre, first.Row), qRgb(255, 0, 0));
 }
 
+TEST_F(DrawnOrders, LabelsOfOrdersOnTheSameSpotStackInsteadOfCovering)
+{
+    ChartOrder second = Order();
+    second.Id = 43;
+    const SettledChartOrder settled{7, true, 100, 101, BarTime(19), 80};
+    chart.SetOrders({Order(), second}, {settled});
+    ASSERT_EQ(chart.DrawnOrders().size(), 3u);
+    for (std::size_t one = 0; one < 3; ++one)
+        for (std::size_t other = one + 1; other < 3; ++other)
+            EXPECT_FALSE(chart.DrawnOrders()[one].Label.intersects(chart.DrawnOrders()[other].Label)) << one << " " << other;
+    EXPECT_EQ(chart.OrderLabelAt(chart.DrawnOrders()[1].Label.center())->Id, 43);
+}
+
 TEST(DrawnOrdersMenu, TheChartMenuSwitchesTheSettledOrders)
 {
     QWidget window;
