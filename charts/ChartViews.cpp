@@ -77,6 +77,7 @@ void ChartViews::Load(const QString &path)
         view.CandleStyle = object.value("candle_style").toInt() == 1 ? 1 : 0;
         view.BarWidth = std::clamp(object.value("bar_width").toInt(6), 1, 512);
         view.DataWindow = object.value("data_window").toBool(true);
+        view.SettledOrders = object.value("settled_orders").toBool(true);
         for (const QJsonValue &drawing : object.value("drawings").toArray())
             if (const std::optional<SavedDrawing> saved = drawingOf(drawing.toObject());
                 saved && view.Drawings.size() < kMostDrawings)
@@ -98,6 +99,8 @@ bool ChartViews::Save(const QString &path) const
                            {"drawings", drawings}};
         if (!view->DataWindow)  // only a switched-off data window is written: a view as it was stays as it was
             object.insert("data_window", false);
+        if (!view->SettledOrders)
+            object.insert("settled_orders", false);
         all.insert(view.key(), object);
     }
     QSaveFile file(path);

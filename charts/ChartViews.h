@@ -28,6 +28,7 @@ struct ChartView {
     int BarWidth = 6;
     std::vector<SavedDrawing> Drawings;
     bool DataWindow = true;  // the data window over the price pane
+    bool SettledOrders = true;  // the markers of the orders settled today
 
     bool operator==(const ChartView &) const = default;
 };

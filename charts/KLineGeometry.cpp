@@ -41,7 +41,7 @@ PaneSplit PaneSplit::Resized(int oldHeight, int newHeight, int techWindows) cons
     return First(newHeight, techWindows);
 }
 
-int KLineGeometry::FitBars(int drawWidth, int leftAxis, int rightAxis, int barCount)
+int KLineGeometry::FitBars(int drawWidth, int leftAxis, int rightAxis, int barCount, int blankBarsAhead)
 {
     const int plotWidth = drawWidth - leftAxis - rightAxis;
     BarWidth = std::max(BarWidth, 1);
@@ -62,8 +62,10 @@ int KLineGeometry::FitBars(int drawWidth, int leftAxis, int rightAxis, int barCo
             LeftBar = m_previousLeftBar + plotWidth / m_previousBarWidth - visible;
         m_previousBarWidth = BarWidth;
     }
-    if (barCount < visible + LeftBar)
-        LeftBar = barCount - visible;
+    // The newest bar stays in view however far ahead a close lies.
+    const int axisBars = barCount + std::clamp(blankBarsAhead, 0, std::max(visible - 1, 0));
+    if (axisBars < visible + LeftBar)
+        LeftBar = axisBars - visible;
     LeftBar = std::max(LeftBar, 0);
     m_showsNewestBar = LeftBar + visible >= barCount;
     return std::max(visible, 0);

@@ -34,8 +34,9 @@ public:
     // left and right, and returns how many bars show. A control too narrow for four bars halves
     // the bar width (not below 1) and drops the right allowance for this repaint. A changed
     // width or bar width keeps the bar at the right edge in place; the view never runs past the
-    // newest bar. LeftBar ends within 0 .. barCount - visible.
-    int FitBars(int drawWidth, int leftAxis, int rightAxis, int barCount);
+    // newest bar, or past the `blankBarsAhead` empty bars that follow it when something (an
+    // order's close) lies ahead of it. LeftBar ends within 0 .. barCount + blankBarsAhead - visible.
+    int FitBars(int drawWidth, int leftAxis, int rightAxis, int barCount, int blankBarsAhead = 0);
     // A new bar width that keeps `anchorBar` `anchorOffset` pixels right of the plot's left edge
     // (the bar under the mouse stays under it), instead of keeping the right edge.
     void ZoomAround(int barWidth, int anchorBar, int anchorOffset);

@@ -224,9 +224,11 @@ void TradingDesk::lookUpResults(QList<SettledOrder> settled)
             for (SettledOrder &order : settled) {
                 if (!records.Active())
                     continue;  // not read: the result is not known
-                if (records.Locate(QStringLiteral("billid"), {order.billid}))
+                if (records.Locate(QStringLiteral("billid"), {order.billid})) {
                     order.result = records.FieldByName(QStringLiteral("Profitloss")).AsFloat();
-                else
+                    order.settlePrice = records.FieldByName(QStringLiteral("ClosePrice")).AsFloat();
+                    order.closed = records.FieldByName(QStringLiteral("Dtclose")).AsDateTime();
+                } else
                     order.vanished = true;
             }
         } catch (const std::exception &error) {

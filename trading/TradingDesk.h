@@ -95,6 +95,8 @@ struct SettledOrder {
     QDateTime opened;
     std::optional<double> result;  // "Profitloss"; none when the trade records did not tell
     bool vanished = false;         // the trade records were read and do not hold it
+    std::optional<double> settlePrice{};  // "ClosePrice" and "Dtclose" of the trade records, when they tell
+    QDateTime closed{};
 };
 
 // An order the server accepted, as the open orders list it when they show it.

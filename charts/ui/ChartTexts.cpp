@@ -51,6 +51,19 @@ constexpr std::pair<int, const char16_t *> kOwnTexts[] = {
     {kTextReadoutClose, u"收盘"},
     {kTextReadoutChange, u"涨跌"},
     {kTextReadoutChangePercent, u"涨幅"},
+    {kTextOrderUp, u"买涨"},
+    {kTextOrderDown, u"买跌"},
+    {kTextShowSettledOrders, u"显示已结算订单"},
+    {kTextOrderWon, u"赢"},
+    {kTextOrderLost, u"输"},
+    {kTextOrderNumber, u"订单 %1"},
+    {kTextOrderPeriod, u"时段 %1"},
+    {kTextOrderEntryPrice, u"下单价 %1"},
+    {kTextOrderOpened, u"下单时间 %1"},
+    {kTextOrderCloses, u"到期时间 %1"},
+    {kTextOrderExpectedGain, u"预收益 %1"},
+    {kTextOrderSettlePrice, u"结算价 %1"},
+    {kTextOrderResult, u"盈亏 %1"},
 };
 
 QString ownText(int number)

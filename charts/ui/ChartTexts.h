@@ -54,6 +54,19 @@ enum ChartTextNumber : int {
     kTextReadoutClose = 3105,
     kTextReadoutChange = 3106,
     kTextReadoutChangePercent = 3107,
+    kTextOrderUp = 3110,
+    kTextOrderDown = 3111,
+    kTextShowSettledOrders = 3112,
+    kTextOrderWon = 3113,
+    kTextOrderLost = 3114,
+    kTextOrderNumber = 3115,
+    kTextOrderPeriod = 3116,
+    kTextOrderEntryPrice = 3117,
+    kTextOrderOpened = 3118,
+    kTextOrderCloses = 3119,
+    kTextOrderExpectedGain = 3120,
+    kTextOrderSettlePrice = 3121,
+    kTextOrderResult = 3122,
 };
 
 // The text in the language in use, or in simplified Chinese without a pack.

@@ -433,7 +433,8 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
     applyDisplay(focused);
     const int leftAxis = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
     const int rightAxis = m_dataEngine.Display.RightAxis ? kKLineAxisWidth : 0;
-    const int visibleBars = m_geometry.FitBars(m_size.width(), leftAxis, rightAxis, BarCount());
+    const std::vector<qint64> starts = barStarts();
+    const int visibleBars = m_geometry.FitBars(m_size.width(), leftAxis, rightAxis, BarCount(), blankBarsAhead(starts));
     QPainter painter(&m_picture);
     painter.setFont(m_texts.Font(TextSize::Normal));  // the drawings' labels
     if (reports)
@@ -458,6 +459,7 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         top += height;
     }
     painter.setClipping(false);
+    drawOrders(painter, starts);
     drawNotices(painter);
     readBar(visibleBars);
     drawDataWindow(painter);
@@ -537,4 +539,73 @@ void KLineChart::drawNotices(QPainter &painter)
     const int right = m_size.width() - rightAxisWidth();
     const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
     painter.drawImage(std::max(left, right - stamp.width() - 2), 2, stamp);
+}
+
+void KLineChart::SetOrders(std::vector<ChartOrder> open, std::vector<SettledChartOrder> settled)
+{
+    m_openOrders = std::move(open);
+    m_settledOrders = std::move(settled);
+    if (m_geometry.ShowsNewestBar())  // on to the blank bars a close ahead needs, or back from them
+        m_geometry.FollowNewestBar(BarCount());
+    OrdersChanged();
+    Redraw();
+}
+
+void KLineChart::SetSettledOrdersShown(bool shown)
+{
+    m_settledOrdersShown = shown;
+    Redraw();
+}
+
+const DrawnOrder *KLineChart::OrderLabelAt(QPoint at) const
+{
+    for (const DrawnOrder &order : m_drawnOrders)
+        if (order.Label.contains(at))
+            return &order;
+    return nullptr;
+}
+
+// The bar length; 0 for the tick line and a chart without a period.
+int KLineChart::periodMinutes() const
+{
+    const auto kind = std::size_t(m_zhouQi);
+    return kind < kPeriodKinds.size() ? kPeriodKinds[kind].minutes : 0;
+}
+
+// The start of every bar, read only while there are orders to place on them.
+std::vector<qint64> KLineChart::barStarts() const
+{
+    std::vector<qint64> starts;
+    if (m_showFs || periodMinutes() == 0 || (m_openOrders.empty() && m_settledOrders.empty()))
+        return starts;
+    const Tbian *dates = m_dataEngine.FindStored(QStringLiteral("date"));
+    const Tbian *times = m_dataEngine.FindStored(QStringLiteral("time"));
+    if (!dates || !times)
+        return starts;
+    const int count = std::min(dates->Count, times->Count);
+    starts.reserve(std::size_t(count));
+    for (int bar = 0; bar < count; ++bar)
+        starts.push_back(BarStartSeconds(dates->Values[std::size_t(bar)], times->Values[std::size_t(bar)]));
+    return starts;
+}
+
+int KLineChart::blankBarsAhead(const std::vector<qint64> &starts) const
+{
+    return OrderTimeAxis(starts, periodMinutes()).BarsAhead(m_openOrders);
+}
+
+void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts)
+{
+    m_drawnOrders.clear();
+    if (starts.empty())
+        return;
+    const Tbian *close = m_dataEngine.FindStored(QStringLiteral("close"));
+    if (!close || close->Count == 0)
+        return;
+    static const std::vector<SettledChartOrder> hidden;
+    const OrderTimeAxis axis(starts, periodMinutes());
+    const qint64 now = OrderClock ? OrderClock() : WallMilliseconds(QDateTime::currentDateTime());
+    const OrderScene scene{m_openOrders, m_settledOrdersShown ? m_settledOrders : hidden, axis,
+                           close->Values[std::size_t(close->Count - 1)], now, Digits};
+    m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
 }

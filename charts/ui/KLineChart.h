@@ -5,7 +5,9 @@
 // into one picture. `TGP` shows the picture in a window; tools render it without one. GUI
 // thread only.
 
+#include "charts/ChartOrders.h"
 #include "charts/KLineGeometry.h"
+#include "charts/ui/OrderOverlay.h"
 #include "formula/BarReadout.h"
 #include "formula/Comm.h"
 #include "formula/FormulaMessages.h"
@@ -18,6 +20,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -144,6 +147,21 @@ public:
     // Where the last repaint put the panel; empty when it showed none.
     const QRect &DataWindowRect() const { return m_dataWindowRect; }
 
+    // ---- the trader's own orders ----
+    // The open orders of this chart's product and those settled today; the repaint draws them
+    // over the price pane, and the time axis reaches the latest close.
+    void SetOrders(std::vector<ChartOrder> open, std::vector<SettledChartOrder> settled);
+    const std::vector<ChartOrder> &OpenOrders() const { return m_openOrders; }
+    const std::vector<SettledChartOrder> &SettledOrders() const { return m_settledOrders; }
+    bool SettledOrdersShown() const { return m_settledOrdersShown; }
+    void SetSettledOrdersShown(bool shown);
+    // The server's wall clock in milliseconds, for the countdowns; the terminal's clock without one.
+    std::function<qint64()> OrderClock;
+    // What the last repaint drew of each order.
+    const std::vector<DrawnOrder> &DrawnOrders() const { return m_drawnOrders; }
+    // The order whose label holds (x, y); null over none.
+    const DrawnOrder *OrderLabelAt(QPoint at) const;
+
     // ---- cursor and panes ----
     int CursorX = -1;
     int CursorY = -1;  // -2: the keyboard cursor, CursorX is a bar index
@@ -185,6 +203,8 @@ public:
 protected:
     // The user scrolled to the oldest bar held: a chart that can fetch older bars does so.
     virtual void OldestBarShown() {}
+    // The orders changed: a window counts their labels down.
+    virtual void OrdersChanged() {}
     // The text tool's text, colour and font size, asked as a text drawing is finished; a drawing
     // is kept either way, with what the dialog left.
     virtual void AskDrawingText(QString &text, quint32 &colour, int &fontSize);
@@ -215,6 +235,10 @@ private:
     int readoutBar(int visibleBars) const;
     void readBar(int visibleBars);
     void drawDataWindow(QPainter &painter);
+    int periodMinutes() const;
+    std::vector<qint64> barStarts() const;
+    int blankBarsAhead(const std::vector<qint64> &starts) const;
+    void drawOrders(QPainter &painter, const std::vector<qint64> &starts);
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
     int paneTop(int pane) const;
@@ -258,5 +282,9 @@ private:
     bool m_dataWindowShown = false;
     BarReadout m_readout;
     QRect m_dataWindowRect;
+    std::vector<ChartOrder> m_openOrders;
+    std::vector<SettledChartOrder> m_settledOrders;
+    bool m_settledOrdersShown = true;
+    std::vector<DrawnOrder> m_drawnOrders;
     std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

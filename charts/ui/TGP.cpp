@@ -8,6 +8,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -60,7 +62,10 @@ void captionItems(const QMenu &menu)
 
 TGP::TGP(QWidget *parent)
     : QWidget(parent)
+    , m_countdown(new QTimer(this))
 {
+    m_countdown->setInterval(1000);
+    connect(m_countdown, &QTimer::timeout, this, [this] { Redraw(); });
     setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers every pixel
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -73,6 +78,26 @@ void TGP::Redraw()
         return;
     Render(hasFocus());
     update();
+}
+
+void TGP::OrdersChanged()
+{
+    if (OpenOrders().empty())
+        m_countdown->stop();
+    else if (!m_countdown->isActive())
+        m_countdown->start();
+}
+
+bool TGP::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    if (const DrawnOrder *order = OrderLabelAt(help->pos()))
+        QToolTip::showText(help->globalPos(), order->Details, this, order->Label);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void TGP::paintEvent(QPaintEvent *)
@@ -207,6 +232,7 @@ QMenu &TGP::ContextMenu()
     m_candles->setChecked(KStyle() == TKStyple::ksBar);
     m_bars->setChecked(KStyle() == TKStyple::ksAmericia);
     m_dataWindow->setChecked(DataWindowShown());
+    m_settledOrders->setChecked(SettledOrdersShown());
     return shown;
 }
 
@@ -257,6 +283,8 @@ QMenu &TGP::menu()
     m_menu->addSeparator();
     addIndicatorItems(*m_menu);
     m_menu->addSeparator();
+    m_settledOrders = item(kTextShowSettledOrders, false, [this] { SetSettledOrdersShown(!SettledOrdersShown()); });
+    m_settledOrders->setCheckable(true);
     item(kTextSaveTemplate, true, [this] { SaveTemplate(TemplatePath); });
     return *m_menu;
 }

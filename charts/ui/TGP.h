@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QMenu;
+class QTimer;
 
 class TGP : public QWidget, public KLineChart {
     Q_OBJECT
@@ -34,6 +35,9 @@ signals:
 
 protected:
     void OldestBarShown() override { emit OldestBarReached(); }
+    void OrdersChanged() override;
+    // Over an order's label, its details as a tooltip.
+    bool event(QEvent *event) override;
     void AskDrawingText(QString &text, quint32 &colour, int &fontSize) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -59,4 +63,6 @@ private:
     QAction *m_candles = nullptr;
     QAction *m_bars = nullptr;
     QAction *m_dataWindow = nullptr;
+    QAction *m_settledOrders = nullptr;
+    QTimer *m_countdown;  // a repaint a second while open orders count down
 };

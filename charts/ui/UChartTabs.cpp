@@ -123,6 +123,7 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     setCurrentIndex(addTab(sheet, Caption(sname, period)));
     showCloseButtons();
     frame.LoadChart(sname, symbol, period, digits, dsymbol);
+    showOrders(frame);
     captionTab(indexOf(sheet));
     saveTabs();
 }
@@ -176,6 +177,27 @@ void TQVChartXMng::SetPeriod(int minutes)
     captionTab(currentIndex());
     saveTabs();
     emit ActivePeriodChanged(minutes);
+}
+
+void TQVChartXMng::SetOrders(const QHash<QString, ProductOrders> &byProduct)
+{
+    m_orders = byProduct;
+    for (int i = 0; i < count(); ++i)
+        showOrders(Sheet(i)->Frame());
+}
+
+void TQVChartXMng::SetOrderClock(std::function<qint64()> clock)
+{
+    m_orderClock = std::move(clock);
+    for (int i = 0; i < count(); ++i)
+        Sheet(i)->Frame().Chart().OrderClock = m_orderClock;
+}
+
+void TQVChartXMng::showOrders(TfrmStockChart &frame)
+{
+    const ProductOrders orders = m_orders.value(frame.SName());
+    frame.Chart().OrderClock = m_orderClock;
+    frame.Chart().SetOrders(orders.Open, orders.Settled);
 }
 
 void TQVChartXMng::SetFeedCut(bool cut)

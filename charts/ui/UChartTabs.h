@@ -7,6 +7,7 @@
 #include "formula/TIndicators.h"
 #include "marketdata/TickDispatcher.h"
 
+#include <QHash>
 #include <QTabWidget>
 
 #include <functional>
@@ -67,6 +68,11 @@ public:
     // too.
     void SetFeedCut(bool cut);
     bool FeedCut() const { return m_feedCut; }
+    // The trader's orders by product name: every chart of a product draws that product's, and
+    // so do charts opened later.
+    void SetOrders(const QHash<QString, ProductOrders> &byProduct);
+    // The server's wall clock in milliseconds, for the orders' countdowns.
+    void SetOrderClock(std::function<qint64()> clock);
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
@@ -88,6 +94,7 @@ private:
     void saveTabs() const;
     void closeSheet(int index);
     void captionTab(int index);
+    void showOrders(TfrmStockChart &frame);
     void showCloseButtons();
     QStringList templateIndicators() const;
 
@@ -95,4 +102,6 @@ private:
     ChartViews m_views;
     TIPClientBase::Timing m_timing;
     bool m_feedCut = false;
+    QHash<QString, ProductOrders> m_orders;
+    std::function<qint64()> m_orderClock;
 };

@@ -90,6 +90,7 @@ void TfrmStockChart::SaveView()
     view.CandleStyle = chart.KStyle() == TKStyple::ksAmericia ? 1 : 0;
     view.BarWidth = chart.Scale();
     view.DataWindow = chart.DataWindowShown();
+    view.SettledOrders = chart.SettledOrdersShown();
     for (const std::shared_ptr<const PaneDrawing> &drawing : chart.DataEngine().Drawings) {
         if (const auto *stored = dynamic_cast<const StoredDrawing *>(drawing.get())) {
             const XXLine &line = stored->Line();
@@ -111,6 +112,7 @@ void TfrmStockChart::restoreView()
         return;
     TGP &chart = *m_chart;
     chart.SetDataWindowShown(view->DataWindow);
+    chart.SetSettledOrdersShown(view->SettledOrders);
     chart.ShownIndicators = view->Indicators;
     chart.SetKStyle(view->CandleStyle == 1 ? TKStyple::ksAmericia : TKStyple::ksBar);
     if (view->BarWidth > 1)

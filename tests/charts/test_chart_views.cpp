@@ -84,6 +84,27 @@ TEST(ChartViewsTest, TheDataWindowIsKeptWithoutChangingWhatAViewHeld)
     EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,15")), off);
 }
 
+TEST(ChartViewsTest, HiddenSettledOrdersAreKeptAndShownOnesWriteNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("charts.json"));
+    ChartViews views;
+    ChartView hidden;
+    hidden.SettledOrders = false;
+    views.Put(QStringLiteral("XAUUSD,5"), hidden);
+    views.Put(QStringLiteral("XAUUSD,15"), ChartView{});
+    ASSERT_TRUE(views.Save(path));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QJsonObject all = QJsonDocument::fromJson(written.readAll()).object();
+    EXPECT_EQ(all.value("XAUUSD,5").toObject().value("settled_orders"), QJsonValue(false));
+    EXPECT_FALSE(all.value("XAUUSD,15").toObject().contains("settled_orders"));
+    ChartViews read;
+    read.Load(path);
+    EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,5")), hidden);
+    EXPECT_TRUE(read.Find(QStringLiteral("XAUUSD,15"))->SettledOrders);
+}
+
 TEST(ChartViewsTest, AMissingOrDamagedFileLeavesWhatItCannotRead)
 {
     QTemporaryDir dir;

@@ -10,6 +10,8 @@
 #include "tests/sandbox/SandboxDataModule.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TempInstallation.h"
+#include "charts/ui/KLineChart.h"
+#include "trading/ChartOrderBook.h"
 #include "trading/TradingDesk.h"
 #include "trading/TradingRules.h"
 
@@ -290,6 +292,80 @@ TEST_F(TradingDeskCore, ASessionOfAnotherAccountReportsNoneOfTheFormerAccountsOr
     ASSERT_TRUE(WaitUntil([&] { return settledBills().contains(otherOrder); }));
     EXPECT_EQ(settledBills(), QList<qint64>{otherOrder});
     EXPECT_EQ(settled.constLast().result, std::optional<double>(25));
+}
+
+
+// One-minute bars of the last hour up to now on the server clock, each at `price`.
+void LoadBarsUpToNow(KLineChart &chart, double price)
+{
+    const QDateTime now = ServerTime();
+    std::array<std::vector<double>, 6> columns;
+    for (int minutesAgo = 59; minutesAgo >= 0; --minutesAgo) {
+        const QDateTime start = now.addSecs(-60 * minutesAgo);
+        columns[0].push_back(start.date().toString(QStringLiteral("yyyyMMdd")).toDouble());
+        columns[1].push_back(start.time().hour() * 100 + start.time().minute());
+        for (std::size_t column = 2; column < 6; ++column)
+            columns[column].push_back(price);
+    }
+    const char *const names[] = {"date", "time", "open", "high", "low", "close"};
+    for (std::size_t column = 0; column < 6; ++column)
+        chart.SetSeries(QString::fromLatin1(names[column]), columns[column].data(), int(columns[column].size()), column == 5);
+}
+
+TEST_F(TradingDeskCore, AnOrderPlacedThroughTheDeskShowsOnTheChartOfItsProductOnly)
+{
+    const std::optional<OrderAnswer> answer = answerTo({kGold, 5, 1, 30});
+    ASSERT_TRUE(answer && answer->accepted);
+    ChartOrderBook book;
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date());
+    ASSERT_EQ(book.ByProduct().size(), 1);
+    const std::vector<ChartOrder> &gold = book.ByProduct().value(QStringLiteral("黄金")).Open;
+    ASSERT_EQ(gold.size(), 1u);
+    dm.CDSBill.First();
+    EXPECT_EQ(gold[0].Id, dm.CDSBill.FieldByName(QStringLiteral("billid")).AsLargeInt());
+    EXPECT_TRUE(gold[0].Up);
+    EXPECT_EQ(gold[0].Amount, 30);
+    EXPECT_GT(gold[0].EntryPrice, 0);
+    EXPECT_GT(gold[0].Closes, gold[0].Opened);
+    EXPECT_LE(gold[0].Closes - gold[0].Opened, 5 * 60) << "a five-minute order closes within five minutes";
+
+    KLineChart chart;
+    chart.SetTechWindows(1);
+    chart.Resize(QSize(800, 400));
+    chart.SetZhouQi(TWeekStyle::wsMin1);
+    chart.OrderClock = [] { return WallMilliseconds(ServerTime()); };
+    LoadBarsUpToNow(chart, gold[0].EntryPrice);
+    const ProductOrders orders = book.ByProduct().value(QStringLiteral("黄金"));
+    chart.SetOrders(orders.Open, orders.Settled);
+    ASSERT_EQ(chart.DrawnOrders().size(), 1u) << "drawn on the gold chart";
+    EXPECT_EQ(chart.DrawnOrders()[0].Id, gold[0].Id);
+    EXPECT_TRUE(chart.DrawnOrders()[0].Text.startsWith(QStringLiteral("买涨 30 · 0.00 · ")))
+        << chart.DrawnOrders()[0].Text.toStdString();
+    EXPECT_TRUE(book.ByProduct().value(QStringLiteral("白银")).Open.empty()) << "nothing on the silver chart";
+}
+
+TEST_F(TradingDeskCore, AnOrderSettledTodayJoinsTheChartWithItsSettlePriceAndResult)
+{
+    const qint64 billid = addOpenOrder(demo::kRealCustomer, ServerTime().addSecs(-600));
+    reloadOpenOrders();
+    ChartOrderBook book;
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date());
+    ASSERT_EQ(book.ByProduct().value(QStringLiteral("黄金")).Open.size(), 1u);
+
+    settle(billid, 80);
+    reloadOpenOrders();
+    ASSERT_TRUE(WaitUntil([&] { return !settled.isEmpty(); }));
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date());
+    book.AddSettled(settled, ServerTime().date());
+    const ProductOrders gold = book.ByProduct().value(QStringLiteral("黄金"));
+    EXPECT_TRUE(gold.Open.empty());
+    ASSERT_EQ(gold.Settled.size(), 1u);
+    EXPECT_EQ(gold.Settled[0].Id, billid);
+    EXPECT_EQ(gold.Settled[0].SettlePrice, 1851);
+    EXPECT_EQ(gold.Settled[0].Result, 80);
+
+    book.ReadOpenOrders(dm.CDSBill, ServerTime().date().addDays(1));
+    EXPECT_TRUE(book.ByProduct().value(QStringLiteral("黄金")).Settled.empty()) << "a new day starts without them";
 }
 
 }  // namespace

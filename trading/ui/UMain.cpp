@@ -653,6 +653,7 @@ void TfrmMain::connectDataModule()
     connect(&desk, &TradingDesk::openOrdersChanged, this, &TfrmMain::fixBilldata);
     connect(&desk, &TradingDesk::pricesRefreshed, this, &TfrmMain::refreshGrids);
     connect(&desk, &TradingDesk::ordersSettled, settlementNotices, &SettlementNotices::Show);
+    connectChartOrders();
     connect(&dm, &TDM::shutDownOrdered, this, &TfrmMain::EndByOperator);
 }
 

@@ -2,6 +2,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "shell/IniFile.h"
+#include "trading/ChartOrderBook.h"
 
 #include <QMainWindow>
 #include <QMutex>
@@ -86,6 +87,7 @@ public:
     QTimer *tmrCanvas = nullptr;
     QList<QPushButton *> periodButtons;  // btnM1 ... btnD1
     TQVChartXMng *chartTabs = nullptr;  // the K-line page's chart tabs
+    ChartOrderBook chartOrders;         // the desk's orders as the charts draw them
     QTabWidget *RzPageControl1 = nullptr;
     QTableWidget *ADVColGBill = nullptr;
     TQueryBar *pnlquery = nullptr;  // the trade records' range, direction and query button
@@ -157,6 +159,7 @@ private:
     void setKLinePeriod(int minutes);
     // ---- K-line page ----
     QWidget *buildKLinePage();
+    void connectChartOrders();
     void initKX();
     void WMBroadcast();
     QString titleBase() const;

@@ -7,6 +7,7 @@
 #include "charts/ui/UChartTabs.h"
 #include "marketdata/UAcceptTick.h"
 #include "serverlink/UDM.h"
+#include "serverlink/USession.h"
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
 #include "shell/ui/WindowLanguage.h"
@@ -75,6 +76,20 @@ QWidget *TfrmMain::buildKLinePage()
         StatusPaneMsg->setText(ChartText(kTextTabLimit).arg(TQVChartXMng::kMostTabs));
     });
     return pnl1;
+}
+
+// The charts draw the orders the desk holds, as it reloads them and as they settle.
+void TfrmMain::connectChartOrders()
+{
+    chartTabs->SetOrderClock([] { return WallMilliseconds(ServerTime()); });
+    connect(&desk, &TradingDesk::openOrdersChanged, this, [this] {
+        chartOrders.ReadOpenOrders(desk.DataModule().CDSBill, ServerTime().date());
+        chartTabs->SetOrders(chartOrders.ByProduct());
+    });
+    connect(&desk, &TradingDesk::ordersSettled, this, [this](const QList<SettledOrder> &orders) {
+        chartOrders.AddSettled(orders, ServerTime().date());
+        chartTabs->SetOrders(chartOrders.ByProduct());
+    });
 }
 
 // The feed starts (once) with the chart tabs as the receiver of its ticks, and the K-line page

@@ -1,0 +1,191 @@
+// The trader's orders as the K-line chart draws them: the line at the entry price from the entry
+// to the close (past the newest bar, with blank bars ahead), its label and colour by whether it
+// wins at the last price, the settled markers and their switch, probed in the chart's picture.
+
+#include "charts/ui/KLineChart.h"
+#include "charts/ui/TGP.h"
+#include "charts/ui/ChartTexts.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kBars = 20;
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+const qint64 kFirstBar = BarStartSeconds(20261214, 930);
+
+qint64 BarTime(double bar)
+{
+    return kFirstBar + qint64(bar * 300);
+}
+
+// Twenty five-minute bars from 09:30 between 100 and 102, the last closing at `lastClose`.
+void LoadBars(KLineChart &chart, double lastClose)
+{
+    std::array<std::vector<double>, 6> columns;
+    for (int bar = 0; bar < kBars; ++bar) {
+        const int minutes = 9 * 60 + 30 + 5 * bar;
+        const double close = bar == kBars - 1 ? lastClose : 101 + (bar % 2 ? 0.5 : -0.5);
+        for (const auto &[column, value] : {std::pair{0, 20261214.0}, {1, double(minutes / 60 * 100 + minutes % 60)},
+                                            {2, 101.0}, {3, 102.0}, {4, 100.0}, {5, close}})
+            columns[std::size_t(column)].push_back(value);
+    }
+    const char *const names[] = {"date", "time", "open", "high", "low", "close"};
+    for (int column = 0; column < 6; ++column)
+        chart.SetSeries(QString::fromLatin1(names[column]), columns[std::size_t(column)].data(), kBars, column == 5);
+}
+
+class DrawnOrders : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        chart.SetTechWindows(1);
+        chart.Resize(QSize(800, 400));
+        chart.SetZhouQi(TWeekStyle::wsMin5);
+        chart.Digits = 2;
+        chart.ShowBar3d = false;
+        chart.OrderClock = [] { return BarTime(25) * 1000 - 41001; };
+        LoadBars(chart, 101.5);
+    }
+    // An up order at 101 from bar 5 to five bars after the newest.
+    static ChartOrder Order() { return {42, true, 100, 101, 80, QStringLiteral("60"), BarTime(5), BarTime(25)}; }
+    QRgb Pixel(int x, int y) const { return chart.Picture().pixel(x, y) | 0xFF000000; }
+    const PaneResults &Painted() { return chart.DataEngine().Painted; }
+
+    KLineChart chart;
+};
+
+TEST_F(DrawnOrders, TheLineRunsAtTheEntryPriceFromEntryToACloseBeyondTheNewestBar)
+{
+    chart.SetScale(30);  // all twenty bars fit, but not five more
+    ASSERT_EQ(chart.LeftBar(), 0);
+    chart.SetOrders({Order()}, {});
+    EXPECT_GT(chart.LeftBar(), 0) << "the view moves on to blank bars ahead";
+    ASSERT_EQ(chart.DrawnOrders().size(), 1u);
+    const DrawnOrder &drawn = chart.DrawnOrders().front();
+    const QRect plot = Painted().PlotRect;
+    const double perUnit = plot.height() / (Painted().MaxValue - Painted().MinValue);
+    EXPECT_NEAR(drawn.Row, plot.bottom() + 1 - (101 - Painted().MinValue) * perUnit, 1.0);
+    EXPECT_EQ(drawn.FirstColumn, plot.left() + (5 - chart.LeftBar()) * 30);
+    EXPECT_EQ(drawn.LastColumn, plot.left() + (25 - chart.LeftBar()) * 30);
+    EXPECT_LE(drawn.LastColumn, plot.right()) << "blank bars ahead reach the close";
+    EXPECT_EQ(drawn.Text, QStringLiteral("买涨 100 · +80.00 · 00:42"));
+
+    // Past the newest bar only the line is drawn: red (winning) on the row, background around it.
+    const int ahead = plot.left() + (kBars + 2 - chart.LeftBar()) * 30;
+    EXPECT_EQ(Pixel(ahead, drawn.Row), qRgb(255, 0, 0));
+    EXPECT_EQ(Pixel(ahead, drawn.Row - 1), kBlack);
+    EXPECT_EQ(Pixel(ahead, drawn.Row + 3), kBlack);
+    EXPECT_EQ(Pixel(drawn.LastColumn + 3, drawn.Row), kBlack) << "the line ends at the close";
+    EXPECT_EQ(Pixel(drawn.Label.center().x(), drawn.Label.top()), qRgb(255, 0, 0)) << "the label's ground";
+
+    chart.SetOrders({}, {});
+    EXPECT_EQ(chart.LeftBar(), 0) << "without the order the view is as it was";
+    EXPECT_NE(Pixel(ahead, drawn.Row), qRgb(255, 0, 0));
+}
+
+TEST_F(DrawnOrders, TheLabelAndTheColourFollowTheLastPrice)
+{
+    struct Case {
+        double lastClose;
+        const char *label;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {101.5, "买涨 100 · +80.00 · 00:42", qRgb(255, 0, 0)},
+        {100.5, "买涨 100 · -100.00 · 00:42", qRgb(104, 180, 255)},
+        {101, "买涨 100 · 0.00 · 00:42", qRgb(255, 128, 64)},
+    };
+    chart.SetOrders({Order()}, {});
+    for (const Case &c : cases) {
+        chart.PushBarValue(QStringLiteral("close"), false, c.lastClose, true);
+        ASSERT_EQ(chart.DrawnOrders().size(), 1u) << c.lastClose;
+        const DrawnOrder &drawn = chart.DrawnOrders().front();
+        EXPECT_EQ(drawn.Text, QString::fromUtf8(c.label));
+        EXPECT_EQ(Pixel(drawn.LastColumn - 2, drawn.Row), c.colour) << c.lastClose;
+    }
+}
+
+TEST_F(DrawnOrders, SettledMarkersShowTheirResultAndHideFromTheMenu)
+{
+    const SettledChartOrder won{7, true, 100, 101.5, BarTime(10), 80};
+    const SettledChartOrder lost{8, false, 50, 100.5, BarTime(12), -50};
+    chart.SetOrders({}, {won, lost});
+    ASSERT_EQ(chart.DrawnOrders().size(), 2u);
+    const DrawnOrder &first = chart.DrawnOrders().front();
+    EXPECT_TRUE(first.Settled);
+    EXPECT_EQ(first.Text, QStringLiteral("赢 +80.00"));
+    EXPECT_EQ(chart.DrawnOrders().back().Text, QStringLiteral("输 -50.00"));
+    const int centre = (first.FirstColumn + first.LastColumn) / 2;
+    EXPECT_EQ(Pixel(centre, first.Row), qRgb(255, 0, 0));
+    EXPECT_EQ(chart.OrderLabelAt(first.Label.center()), &first);
+    EXPECT_TRUE(first.Details.contains(QStringLiteral("结算价 101.50"))) << first.Details.toStdString();
+
+    chart.SetSettledOrdersShown(false);
+    EXPECT_TRUE(chart.DrawnOrders().empty());
+    EXPECT_NE(Pixel(centre, first.Row), qRgb(255, 0, 0));
+}
+
+TEST_F(DrawnOrders, LabelsOfOrdersOnTheSameSpotStackInsteadOfCovering)
+{
+    ChartOrder second = Order();
+    second.Id = 43;
+    const SettledChartOrder settled{7, true, 100, 101, BarTime(19), 80};
+    chart.SetOrders({Order(), second}, {settled});
+    ASSERT_EQ(chart.DrawnOrders().size(), 3u);
+    for (std::size_t one = 0; one < 3; ++one)
+        for (std::size_t other = one + 1; other < 3; ++other)
+            EXPECT_FALSE(chart.DrawnOrders()[one].Label.intersects(chart.DrawnOrders()[other].Label)) << one << " " << other;
+    EXPECT_EQ(chart.OrderLabelAt(chart.DrawnOrders()[1].Label.center())->Id, 43);
+}
+
+TEST(DrawnOrdersMenu, TheChartMenuSwitchesTheSettledOrders)
+{
+    QWidget window;
+    TGP *chart = new TGP(&window);
+    QMenu &menu = chart->ContextMenu();
+    QAction *item = nullptr;
+    for (QAction *action : menu.actions())
+        if (action->text() == ChartText(kTextShowSettledOrders))
+            item = action;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(chart->SettledOrdersShown());
+    chart->SetSettledOrdersShown(true);
+    chart->ContextMenu();
+    EXPECT_TRUE(item->isChecked()) << "the menu shows the chart's state as it pops up";
+}
+
+TEST(DrawnOrdersTooltip, HoveringAnOrdersLabelShowsItsDetails)
+{
+    QWidget window;
+    window.resize(800, 400);
+    TGP *chart = new TGP(&window);
+    chart->resize(800, 400);
+    window.show();
+    chart->SetTechWindows(1);
+    chart->SetZhouQi(TWeekStyle::wsMin5);
+    chart->Digits = 2;
+    chart->OrderClock = [] { return BarTime(25) * 1000 - 41001; };
+    LoadBars(*chart, 101.5);
+    chart->SetOrders({{42, true, 100, 101, 80, QStringLiteral("60"), BarTime(5), BarTime(25)}}, {});
+    ASSERT_EQ(chart->DrawnOrders().size(), 1u);
+    const DrawnOrder &drawn = chart->DrawnOrders().front();
+    EXPECT_EQ(drawn.Details.split(u'\n'),
+              (QStringList{QStringLiteral("订单 42"), QStringLiteral("买涨 100"), QStringLiteral("时段 60"),
+                           QStringLiteral("下单价 101.00"), QStringLiteral("下单时间 2026-12-14 09:55:00"),
+                           QStringLiteral("到期时间 2026-12-14 11:35:00"), QStringLiteral("预收益 +80.00")}));
+
+    const QPoint over = drawn.Label.center();
+    QHelpEvent onLabel(QEvent::ToolTip, over, chart->mapToGlobal(over));
+    QApplication::sendEvent(chart, &onLabel);
+    EXPECT_EQ(QToolTip::text(), drawn.Details);
+}
+
+}  // namespace
