@@ -228,8 +228,9 @@ void TradingDesk::lookUpResults(QList<SettledOrder> settled)
                     order.result = records.FieldByName(QStringLiteral("Profitloss")).AsFloat();
                     order.settlePrice = records.FieldByName(QStringLiteral("ClosePrice")).AsFloat();
                     order.closed = records.FieldByName(QStringLiteral("Dtclose")).AsDateTime();
-                } else
+                } else {
                     order.vanished = true;
+                }
             }
         } catch (const std::exception &error) {
             WriteLog(QStringLiteral("TradingDesk.lookUpResults ") + ErrorText(error));
