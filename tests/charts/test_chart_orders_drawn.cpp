@@ -84,9 +84,10 @@ TEST_F(DrawnOrders, TheLineRunsAtTheEntryPriceFromEntryToACloseBeyondTheNewestBa
     EXPECT_EQ(Pixel(drawn.LastColumn + 3, drawn.Row), kBlack) << "the line ends at the close";
     EXPECT_EQ(Pixel(drawn.Label.center().x(), drawn.Label.top()), qRgb(255, 0, 0)) << "the label's ground";
 
+    const int row = drawn.Row;  // the drawn orders go with the next repaint
     chart.SetOrders({}, {});
     EXPECT_EQ(chart.LeftBar(), 0) << "without the order the view is as it was";
-    EXPECT_NE(Pixel(ahead, drawn.Row), qRgb(255, 0, 0));
+    EXPECT_NE(Pixel(ahead, row), qRgb(255, 0, 0));
 }
 
 TEST_F(DrawnOrders, TheLabelAndTheColourFollowTheLastPrice)
@@ -122,13 +123,14 @@ TEST_F(DrawnOrders, SettledMarkersShowTheirResultAndHideFromTheMenu)
     EXPECT_EQ(first.Text, QStringLiteral("赢 +80.00"));
     EXPECT_EQ(chart.DrawnOrders().back().Text, QStringLiteral("输 -50.00"));
     const int centre = (first.FirstColumn + first.LastColumn) / 2;
-    EXPECT_EQ(Pixel(centre, first.Row), qRgb(255, 0, 0));
+    const int row = first.Row;  // the drawn orders go with the next repaint
+    EXPECT_EQ(Pixel(centre, row), qRgb(255, 0, 0));
     EXPECT_EQ(chart.OrderLabelAt(first.Label.center()), &first);
     EXPECT_TRUE(first.Details.contains(QStringLiteral("结算价 101.50"))) << first.Details.toStdString();
 
     chart.SetSettledOrdersShown(false);
     EXPECT_TRUE(chart.DrawnOrders().empty());
-    EXPECT_NE(Pixel(centre, first.Row), qRgb(255, 0, 0));
+    EXPECT_NE(Pixel(centre, row), qRgb(255, 0, 0));
 }
 
 TEST_F(DrawnOrders, LabelsOfOrdersOnTheSameSpotStackInsteadOfCovering)
