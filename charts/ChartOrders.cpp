@@ -1,5 +1,6 @@
 #include "charts/ChartOrders.h"
 
+#include "shell/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,15 +46,6 @@ double LiveResult(const ChartOrder &order, double lastPrice)
 
 // The order grids' format (two decimals, a plus sign before a gain, never -0.00), written again
 // here because the charts do not reach the trading library.
-QString OrderResultText(double result)
-{
-    const QString text = QString::number(result, 'f', 2);
-    const double shown = text.toDouble();
-    if (shown == 0)
-        return QStringLiteral("0.00");
-    return shown > 0 ? u'+' + text : text;
-}
-
 QString CountdownText(qint64 millisecondsLeft)
 {
     constexpr qint64 kSecond = 1000;
@@ -68,7 +60,7 @@ QString OrderLabel(const ChartOrder &order, const QString &directionWord, double
 {
     static const QString separator = QStringLiteral(" · ");
     return directionWord + u' ' + QString::number(order.Amount, 'g', 12) + separator
-         + OrderResultText(LiveResult(order, lastPrice)) + separator
+         + ResultText(LiveResult(order, lastPrice)) + separator
          + CountdownText(order.Closes * 1000 - nowMilliseconds);
 }
 

@@ -48,8 +48,6 @@ enum class OrderState { Winning, Level, Losing };
 OrderState StateAt(const ChartOrder &order, double lastPrice);
 // What it would pay at `lastPrice`: the expected gain, nothing, or the amount lost.
 double LiveResult(const ChartOrder &order, double lastPrice);
-// A result as the order grids show it: "+8.00", "-100.00", "0.00".
-QString OrderResultText(double result);
 // The time left to the close in whole seconds, rounded up so that it never reads a second low:
 // "00:42" for 41.001 s, "00:41" for 41.000 s, "00:00" once the close has passed; "1:02:03" for an
 // hour and more.

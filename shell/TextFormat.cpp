@@ -61,3 +61,12 @@ QString FormatText(const QString &format, const QVariantList &arguments)
     }
     return result;
 }
+
+QString ResultText(double result)
+{
+    const QString text = QString::number(result, 'f', 2);
+    const double shown = text.toDouble();
+    if (shown == 0)
+        return QStringLiteral("0.00");
+    return shown > 0 ? u'+' + text : text;
+}

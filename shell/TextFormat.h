@@ -8,3 +8,7 @@
 #include <QVariantList>
 
 QString FormatText(const QString &format, const QVariantList &arguments);
+
+// An order's result as the terminal shows it everywhere: two decimals with a plus sign before a
+// gain ("+8.00", "-100.00"), and "0.00" for a result that rounds to none, never "-0.00".
+QString ResultText(double result);

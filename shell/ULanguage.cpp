@@ -150,3 +150,9 @@ QString LanguageText(int number)
     }
     return cache ? cache->value(number) : QString();
 }
+
+QString LanguageTextOr(int number, const QString &withoutPack)
+{
+    const QString text = LanguageText(number);
+    return text.isEmpty() ? withoutPack : text;
+}

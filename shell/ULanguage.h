@@ -57,6 +57,8 @@ private:
 // The cached text `number` of the language in use, from any thread; empty while no language
 // object exists or the number is not cached.
 QString LanguageText(int number);
+// The same, or `withoutPack` while no language pack gives the text.
+QString LanguageTextOr(int number, const QString &withoutPack);
 
 // The program's language object; the main window makes and frees it.
 extern TLanguage *Language;

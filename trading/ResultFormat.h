@@ -5,8 +5,9 @@
 // dark skin and the light one. The colour follows the shown text: a result that rounds to 0.00 is
 // none, without a sign.
 
+#include "shell/TextFormat.h"
+
 #include <QColor>
 #include <QString>
 
-QString ResultText(double result);
 QColor ResultColour(double result);

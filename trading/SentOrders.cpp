@@ -50,15 +50,12 @@ QString DirectionName(int direction)
 
 QString SentOrderText(const SentOrder &sent)
 {
-    const auto text = [](int number, const QString &withoutPack) {
-        const QString chosenLanguage = LanguageText(number);
-        return chosenLanguage.isEmpty() ? withoutPack : chosenLanguage;
-    };
-    const QString direction = sent.order.direction == 1 ? text(kBuyUpText, DirectionName(1)) : text(kBuyDownText, DirectionName(0));
+    const int direction = sent.order.direction;
+    const QString directionText = LanguageTextOr(direction == 1 ? kBuyUpText : kBuyDownText, DirectionName(direction));
     return QStringLiteral("%1 %2 %3 (%4%5)")
-        .arg(sent.product, direction, ShortestDecimal(sent.order.amount))
+        .arg(sent.product, directionText, ShortestDecimal(sent.order.amount))
         .arg(sent.order.minutes)
-        .arg(text(kMinutesText, QStringLiteral("分钟")));
+        .arg(LanguageTextOr(kMinutesText, QStringLiteral("分钟")));
 }
 
 std::optional<ListedOrder> FindListedOrder(ClientDataSet &orders, const SentOrder &sent, const QSet<qint64> &taken)

@@ -30,12 +30,6 @@ constexpr std::chrono::milliseconds kLookUpBeat(1000);
 // answering again; the look-up waits that long after the last lost answer.
 constexpr qint64 kLookUpGraceMs = 3000;
 
-QString languageTextOr(int number, const QString &withoutPack)
-{
-    const QString text = LanguageText(number);
-    return text.isEmpty() ? withoutPack : text;
-}
-
 bool holdsOneRecord(const ClientDataSet &dataSet)
 {
     return dataSet.Active() && dataSet.RecordCount() == 1;
@@ -459,7 +453,7 @@ void TradingDesk::tellAnswer(const SentOrder &sent, const OrderAnswered &answere
         unknownOrders << PendingOrder{sent, answered};
         sinceUnknownAnswer.start();
         outcomeLookup.start();
-        told.message = languageTextOr(kOutcomeUnknownText, kOutcomeUnknownChinese).arg(SentOrderText(sent));
+        told.message = LanguageTextOr(kOutcomeUnknownText, kOutcomeUnknownChinese).arg(SentOrderText(sent));
         emit orderOutcomeUnknown(sent);
     }
     if (answered)
@@ -514,7 +508,7 @@ void TradingDesk::resolveUnknownOrders(ClientDataSet &open, ClientDataSet &recor
         WriteLog(QStringLiteral("TradingDesk: ") + SentOrderText(order.sent)
                  + (listed ? QStringLiteral(" was placed as %1").arg(listed->billid) : QStringLiteral(" was not placed")));
         emit orderOutcomeFound(order.sent, listed.has_value());
-        const QString why = listed ? QString() : languageTextOr(kNotPlacedText, kNotPlacedChinese).arg(SentOrderText(order.sent));
+        const QString why = listed ? QString() : LanguageTextOr(kNotPlacedText, kNotPlacedChinese).arg(SentOrderText(order.sent));
         if (order.answered)
             order.answered({listed.has_value(), why, true});
     }

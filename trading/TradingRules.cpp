@@ -59,9 +59,7 @@ QDateTime PeriodCloseTime(int minutes, const QDateTime &serverTime)
 
 QString PeriodCloseText(int minutes, const QDateTime &serverTime)
 {
-    const QString chosenLanguage = LanguageText(kPeriodCloseText);
-    const QString text = chosenLanguage.isEmpty() ? QStringLiteral("%1分钟 [平单时间:%2]") : chosenLanguage;
-    return (text + QStringLiteral("         "))
+    return (LanguageTextOr(kPeriodCloseText, QStringLiteral("%1分钟 [平单时间:%2]")) + QStringLiteral("         "))
         .arg(minutes)
         .arg(PeriodCloseTime(minutes, serverTime).toString(QStringLiteral("MM-dd HH:mm")));
 }

@@ -3,6 +3,7 @@
 #include "charts/ui/ChartDrawings.h"
 #include "charts/ui/ChartTexts.h"
 #include "formula/ui/TextStamps.h"
+#include "shell/TextFormat.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -33,7 +34,7 @@ QString openDetails(const ChartOrder &order, const OrderScene &scene)
                        ChartText(kTextOrderEntryPrice).arg(price),
                        ChartText(kTextOrderOpened).arg(wallText(order.Opened)),
                        ChartText(kTextOrderCloses).arg(wallText(order.Closes)),
-                       ChartText(kTextOrderExpectedGain).arg(OrderResultText(order.ExpectedGain))}
+                       ChartText(kTextOrderExpectedGain).arg(ResultText(order.ExpectedGain))}
         .join(u'\n');
 }
 
@@ -44,7 +45,7 @@ QString settledDetails(const SettledChartOrder &order, const OrderScene &scene)
                        directionWord(order.Up) + u' ' + QString::number(order.Amount, 'g', 12),
                        ChartText(kTextOrderSettlePrice).arg(price),
                        ChartText(kTextOrderCloses).arg(wallText(order.Closed)),
-                       ChartText(kTextOrderResult).arg(OrderResultText(order.Result))}
+                       ChartText(kTextOrderResult).arg(ResultText(order.Result))}
         .join(u'\n');
 }
 
@@ -94,7 +95,7 @@ QRgb OrderColour(OrderState state)
 
 QRgb SettledColour(double result)
 {
-    const double shown = OrderResultText(result).toDouble();
+    const double shown = ResultText(result).toDouble();
     return OrderColour(shown > 0 ? OrderState::Winning : shown < 0 ? OrderState::Losing : OrderState::Level);
 }
 
@@ -135,7 +136,7 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
         painter.setPen(colour);
         painter.setBrush(colour);
         painter.drawEllipse(QPoint(x, shown.Row), kMarkSize, kMarkSize);
-        shown.Text = ChartText(order.Result > 0 ? kTextOrderWon : kTextOrderLost) + u' ' + OrderResultText(order.Result);
+        shown.Text = ChartText(order.Result > 0 ? kTextOrderWon : kTextOrderLost) + u' ' + ResultText(order.Result);
         const QImage &stamp = texts.Stamp(shown.Text, kLabelInk, colour.rgb());
         shown.Label = clearOfLabels(labelPlace(stamp.size(), shown.Row - kMarkSize, x + stamp.width() / 2, plot), drawn, plot);
         painter.drawImage(shown.Label.topLeft(), stamp);

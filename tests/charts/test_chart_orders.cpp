@@ -4,6 +4,7 @@
 // close beyond the newest bar needs, and the bar view that makes room for them.
 
 #include "charts/ChartOrders.h"
+#include "shell/TextFormat.h"
 #include "charts/KLineGeometry.h"
 
 #include <gtest/gtest.h>
@@ -40,16 +41,16 @@ TEST(ChartOrderResult, FollowsTheLastPriceAgainstTheEntryInTheOrdersDirection)
         ChartOrder order = UpOrder(1853.80);
         order.Up = c.up;
         EXPECT_EQ(StateAt(order, c.last), c.state) << c.up << " at " << c.last;
-        EXPECT_EQ(OrderResultText(LiveResult(order, c.last)), c.result) << c.up << " at " << c.last;
+        EXPECT_EQ(ResultText(LiveResult(order, c.last)), c.result) << c.up << " at " << c.last;
     }
 }
 
 TEST(ChartOrderResult, FormatsAsTheOrderGridsDo)
 {
-    EXPECT_EQ(OrderResultText(8), QStringLiteral("+8.00"));
-    EXPECT_EQ(OrderResultText(-0.004), QStringLiteral("0.00"));  // never -0.00
-    EXPECT_EQ(OrderResultText(0.005), QStringLiteral("+0.01"));
-    EXPECT_EQ(OrderResultText(-12.5), QStringLiteral("-12.50"));
+    EXPECT_EQ(ResultText(8), QStringLiteral("+8.00"));
+    EXPECT_EQ(ResultText(-0.004), QStringLiteral("0.00"));  // never -0.00
+    EXPECT_EQ(ResultText(0.005), QStringLiteral("+0.01"));
+    EXPECT_EQ(ResultText(-12.5), QStringLiteral("-12.50"));
 }
 
 TEST(ChartOrderCountdown, RoundsUpToWholeSecondsAndStopsAtZero)
