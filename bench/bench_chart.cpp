@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -55,6 +56,8 @@ public:
         m_chart.RebuildPanes();
         const GeneratedBars history = GeneratedBars::Make(bars);
         m_lastClose = history.close.back();
+        for (int bar = 0; bar < bars; ++bar)
+            m_barStarts.push_back(BarStartSeconds(history.date[std::size_t(bar)], history.time[std::size_t(bar)]));
         const std::array<std::pair<const char *, const std::vector<double> *>, 6> columns = {{
             {"date", &history.date}, {"time", &history.time}, {"open", &history.open},
             {"high", &history.high}, {"low", &history.low},   {"close", &history.close},
@@ -68,12 +71,34 @@ public:
 
     KLineChart &Get() { return m_chart; }
     double LastClose() const { return m_lastClose; }
+    const std::vector<qint64> &BarStarts() const { return m_barStarts; }
+
+    // `open` orders spread over the newest bars, each for ten minutes from its bar, and `settled`
+    // ones before them, at prices about the last close; the clock half-way through the newest bar.
+    void AddOrders(int open, int settled)
+    {
+        const qint64 newest = m_barStarts.back();
+        m_chart.OrderClock = [newest] { return newest * 1000 + 30'000; };
+        std::vector<ChartOrder> opened;
+        for (int i = 0; i < open; ++i) {
+            const qint64 start = m_barStarts[m_barStarts.size() - 1 - std::size_t(i % 10)];
+            opened.push_back({i + 1, i % 2 == 0, 100, m_lastClose + (i - open / 2) * 0.05, 80, QStringLiteral("10"),
+                              start, start + 600});
+        }
+        std::vector<SettledChartOrder> closed;
+        for (int i = 0; i < settled; ++i) {
+            const qint64 close = m_barStarts[m_barStarts.size() - 20 - std::size_t(i) * 5];
+            closed.push_back({open + i + 1, i % 2 == 0, 100, m_lastClose + (i - settled / 2) * 0.05, close, i % 3 ? 80.0 : -100.0});
+        }
+        m_chart.SetOrders(std::move(opened), std::move(closed));
+    }
 
 private:
     DiscardedMessages m_messages;
     TIndicators m_catalogue;
     KLineChart m_chart;
     double m_lastClose = 0;
+    std::vector<qint64> m_barStarts;
 };
 
 void BM_Repaint(benchmark::State &state)
@@ -103,6 +128,66 @@ void BM_Tick(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
+
+// The full-screen repaint of BM_Repaint/1920/1080/1500/1 with the trader's orders on it: 50 open
+// orders with their labels and 20 settled markers (compare with that figure).
+void BM_RepaintWithOrders(benchmark::State &state)
+{
+    Chart chart(QSize(1920, 1080), 1500, 1);
+    chart.AddOrders(50, 20);
+    for (auto _ : state)
+        chart.Get().Render(false);
+    state.counters["drawn_orders"] = double(chart.Get().DrawnOrders().size());
+}
+BENCHMARK(BM_RepaintWithOrders)->Unit(benchmark::kMillisecond);
+
+// The orders' part of that repaint alone: lines, marks and labels painted over the chart as it
+// was last painted.
+void BM_OrderOverlay(benchmark::State &state)
+{
+    Chart chart(QSize(1920, 1080), 1500, 1);
+    chart.AddOrders(50, 20);
+    KLineChart &shown = chart.Get();
+    QImage picture = shown.Picture().copy();
+    QPainter painter(&picture);
+    TextStamps texts;
+    const OrderTimeAxis axis(chart.BarStarts(), 1);
+    OrderLabelCache labels;
+    const OrderScene scene{shown.OpenOrders(), shown.SettledOrders(), axis, chart.LastClose(), shown.OrderNow(), 2, &labels};
+    std::size_t drawn = 0;
+    for (auto _ : state)
+        drawn = PaintOrders(painter, texts, shown.DataEngine().Painted, scene).size();
+    state.counters["drawn_orders"] = double(drawn);
+}
+BENCHMARK(BM_OrderOverlay)->Unit(benchmark::kMicrosecond);
+
+// The countdowns' second on that chart: every open order's label drawn again in the picture, and
+// the changed places copied out as a window's repaint would show them.
+void BM_CountdownSecond(benchmark::State &state)
+{
+    Chart chart(QSize(1920, 1080), 1500, 1);
+    chart.AddOrders(50, 20);
+    const qint64 start = chart.Get().OrderNow();
+    qint64 now = start;
+    chart.Get().OrderClock = [&now] { return now; };
+    chart.Get().Render(false);
+    QImage window(chart.Get().Size(), QImage::Format_RGB32);
+    std::size_t labels = 0;
+    for (auto _ : state) {
+        now = now == start ? start + 1000 : start;  // two seconds whose labels are alike in size
+        const std::optional<std::vector<QRect>> changed = chart.Get().RefreshCountdowns();
+        if (!changed) {
+            state.SkipWithError("a label asked for a whole repaint");
+            break;
+        }
+        QPainter painter(&window);
+        for (const QRect &label : *changed)
+            painter.drawImage(label.topLeft(), chart.Get().Picture(), label);
+        labels = changed->size();
+    }
+    state.counters["labels"] = double(labels);
+}
+BENCHMARK(BM_CountdownSecond)->Unit(benchmark::kMicrosecond);
 
 // Full-screen chart tabs whose new charts show MA, MACD and KDJ, their history from a sandbox.
 class SandboxTabs {

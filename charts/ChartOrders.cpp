@@ -19,8 +19,10 @@ qint64 BarStartSeconds(double date, double time)
 {
     const int day = int(date);
     const int clock = int(time);
-    const QDate calendar(day / 10000, day / 100 % 100, day % 100);
-    return QDateTime(calendar, QTime(clock / 100, clock % 100), Qt::UTC).toSecsSinceEpoch();
+    // Day arithmetic, not a QDateTime: a chart reads every bar's start at each repaint.
+    constexpr qint64 kEpochJulianDay = 2440588;
+    const qint64 days = QDate(day / 10000, day / 100 % 100, day % 100).toJulianDay() - kEpochJulianDay;
+    return days * 86400 + (clock / 100) * 3600 + (clock % 100) * 60;
 }
 
 OrderState StateAt(const ChartOrder &order, double lastPrice)
@@ -46,22 +48,36 @@ double LiveResult(const ChartOrder &order, double lastPrice)
 
 // The order grids' format (two decimals, a plus sign before a gain, never -0.00), written again
 // here because the charts do not reach the trading library.
-QString CountdownText(qint64 millisecondsLeft)
+qint64 SecondsLeft(qint64 millisecondsLeft)
 {
     constexpr qint64 kSecond = 1000;
-    const qint64 seconds = millisecondsLeft <= 0 ? 0 : (millisecondsLeft + kSecond - 1) / kSecond;
+    return millisecondsLeft <= 0 ? 0 : (millisecondsLeft + kSecond - 1) / kSecond;
+}
+
+QString CountdownText(qint64 millisecondsLeft)
+{
+    const qint64 seconds = SecondsLeft(millisecondsLeft);
     const qint64 hours = seconds / 3600;
+    const auto twoDigits = [](qint64 value) {
+        const QChar digits[] = {QChar(u'0' + int(value / 10)), QChar(u'0' + int(value % 10))};
+        return QString(digits, 2);
+    };
     if (hours > 0)
-        return QString::asprintf("%lld:%02lld:%02lld", hours, seconds / 60 % 60, seconds % 60);
-    return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+        return QString::number(hours) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+    return twoDigits(seconds / 60) + u':' + twoDigits(seconds % 60);
 }
 
 QString OrderLabel(const ChartOrder &order, const QString &directionWord, double lastPrice, qint64 nowMilliseconds)
 {
     static const QString separator = QStringLiteral(" · ");
-    return directionWord + u' ' + QString::number(order.Amount, 'g', 12) + separator
-         + ResultText(LiveResult(order, lastPrice)) + separator
-         + CountdownText(order.Closes * 1000 - nowMilliseconds);
+    const bool whole = order.Amount == std::floor(order.Amount) && std::abs(order.Amount) < 1e15;
+    const QString amount = whole ? QString::number(qint64(order.Amount)) : QString::number(order.Amount, 'g', 12);
+    const QString result = ResultText(LiveResult(order, lastPrice));
+    const QString countdown = CountdownText(order.Closes * 1000 - nowMilliseconds);
+    QString label;
+    label.reserve(directionWord.size() + amount.size() + result.size() + countdown.size() + 2 * separator.size() + 1);
+    label.append(directionWord).append(u' ').append(amount).append(separator).append(result).append(separator).append(countdown);
+    return label;
 }
 
 OrderTimeAxis::OrderTimeAxis(std::span<const qint64> barStarts, int periodMinutes)

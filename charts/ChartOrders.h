@@ -52,6 +52,8 @@ double LiveResult(const ChartOrder &order, double lastPrice);
 // "00:42" for 41.001 s, "00:41" for 41.000 s, "00:00" once the close has passed; "1:02:03" for an
 // hour and more.
 QString CountdownText(qint64 millisecondsLeft);
+// The whole seconds a countdown shows for the time left: rounded up, 0 once it has passed.
+qint64 SecondsLeft(qint64 millisecondsLeft);
 // "买涨 100 · +8.00 · 00:42": the direction word (in the language in use), the amount, the live
 // result and the countdown.
 QString OrderLabel(const ChartOrder &order, const QString &directionWord, double lastPrice, qint64 nowMilliseconds);

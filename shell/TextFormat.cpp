@@ -1,5 +1,7 @@
 #include "shell/TextFormat.h"
 
+#include <algorithm>
+
 namespace {
 
 // The placeholder at `at` (just after '%'): its length and its text for `argument`, or 0.
@@ -65,8 +67,8 @@ QString FormatText(const QString &format, const QVariantList &arguments)
 QString ResultText(double result)
 {
     const QString text = QString::number(result, 'f', 2);
-    const double shown = text.toDouble();
-    if (shown == 0)
+    const bool zero = std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'0' || c == u'.' || c == u'-'; });
+    if (zero)  // "-0.00" too
         return QStringLiteral("0.00");
-    return shown > 0 ? u'+' + text : text;
+    return result > 0 ? u'+' + text : text;
 }

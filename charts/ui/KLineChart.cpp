@@ -523,14 +523,19 @@ void KLineChart::drawDataWindow(QPainter &painter)
 // at the right end of the price pane's title row.
 void KLineChart::drawNotices(QPainter &painter)
 {
+    m_noticeRects.clear();
+    const auto drawNotice = [&](QPoint at, const QImage &stamp) {
+        painter.drawImage(at, stamp);
+        m_noticeRects.emplace_back(at, stamp.size());
+    };
     for (int pane = 0; pane < m_techWindows; ++pane) {
         const PaneState &state = m_panes[std::size_t(pane)];
         if (state.Error.isEmpty())
             continue;
         const QString text = u' ' + ChartText(kTextIndicatorError).arg(state.Indicators, state.Error) + u' ';
         const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
-        painter.drawImage(left + 2, paneTop(pane) + m_texts.TextHeight() + 6,
-                          m_texts.Stamp(text, qRgb(255, 255, 0), qRgb(0x80, 0, 0)));
+        drawNotice({left + 2, paneTop(pane) + m_texts.TextHeight() + 6},
+                   m_texts.Stamp(text, qRgb(255, 255, 0), qRgb(0x80, 0, 0)));
     }
     if (!m_feedCut || !ShowTop)
         return;
@@ -538,7 +543,7 @@ void KLineChart::drawNotices(QPainter &painter)
     const QImage &stamp = m_texts.Stamp(text, qRgb(255, 255, 255), qRgb(0xC0, 0, 0));
     const int right = m_size.width() - rightAxisWidth();
     const int left = m_dataEngine.Display.LeftAxis ? kKLineAxisWidth : 0;
-    painter.drawImage(std::max(left, right - stamp.width() - 2), 2, stamp);
+    drawNotice({std::max(left, right - stamp.width() - 2), 2}, stamp);
 }
 
 void KLineChart::SetOrders(std::vector<ChartOrder> open, std::vector<SettledChartOrder> settled)
@@ -555,6 +560,17 @@ void KLineChart::SetSettledOrdersShown(bool shown)
 {
     m_settledOrdersShown = shown;
     Redraw();
+}
+
+QString KLineChart::OrderDetails(const DrawnOrder &drawn) const
+{
+    const OrderTimeAxis noAxis({}, 0);
+    return ::OrderDetails(drawn, {m_openOrders, m_settledOrders, noAxis, m_orderPrice, 0, Digits, nullptr});
+}
+
+qint64 KLineChart::OrderNow() const
+{
+    return OrderClock ? OrderClock() : WallMilliseconds(QDateTime::currentDateTime());
 }
 
 const DrawnOrder *KLineChart::OrderLabelAt(QPoint at) const
@@ -604,8 +620,21 @@ void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts
         return;
     static const std::vector<SettledChartOrder> hidden;
     const OrderTimeAxis axis(starts, periodMinutes());
-    const qint64 now = OrderClock ? OrderClock() : WallMilliseconds(QDateTime::currentDateTime());
-    const OrderScene scene{m_openOrders, m_settledOrdersShown ? m_settledOrders : hidden, axis,
-                           close->Values[std::size_t(close->Count - 1)], now, Digits};
+    m_orderPrice = close->Values[std::size_t(close->Count - 1)];
+    const OrderScene scene{m_openOrders, m_settledOrdersShown ? m_settledOrders : hidden, axis, m_orderPrice,
+                           OrderNow(), Digits, &m_orderLabels};
     m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
+}
+
+std::optional<std::vector<QRect>> KLineChart::RefreshCountdowns()
+{
+    if (m_drawing || m_picture.size() != m_size)
+        return std::nullopt;  // a drawing's preview lies over everything
+    static const std::vector<SettledChartOrder> none;
+    const OrderTimeAxis noAxis({}, 0);
+    const OrderScene scene{m_openOrders, none, noAxis, m_orderPrice, OrderNow(), Digits, &m_orderLabels};
+    std::vector<QRect> covering = m_noticeRects;
+    if (!m_dataWindowRect.isEmpty())
+        covering.push_back(m_dataWindowRect);
+    return ::RefreshCountdowns(m_picture, m_texts, m_drawnOrders, scene, m_dataEngine.Painted.PlotRect, covering);
 }

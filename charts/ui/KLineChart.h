@@ -22,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -157,10 +158,17 @@ public:
     void SetSettledOrdersShown(bool shown);
     // The server's wall clock in milliseconds, for the countdowns; the terminal's clock without one.
     std::function<qint64()> OrderClock;
+    qint64 OrderNow() const;
     // What the last repaint drew of each order.
     const std::vector<DrawnOrder> &DrawnOrders() const { return m_drawnOrders; }
     // The order whose label holds (x, y); null over none.
     const DrawnOrder *OrderLabelAt(QPoint at) const;
+    // A drawn order's details, one fact a line, for the tooltip over its label.
+    QString OrderDetails(const DrawnOrder &drawn) const;
+    // The open orders' countdowns moved on: their labels drawn again in the picture, nothing
+    // else. Returns the rectangles that changed, or nothing when the chart must be repainted
+    // whole instead (a label changed its size or lies under something drawn after it).
+    std::optional<std::vector<QRect>> RefreshCountdowns();
 
     // ---- cursor and panes ----
     int CursorX = -1;
@@ -286,5 +294,8 @@ private:
     std::vector<SettledChartOrder> m_settledOrders;
     bool m_settledOrdersShown = true;
     std::vector<DrawnOrder> m_drawnOrders;
+    double m_orderPrice = 0;  // the last price the orders were drawn at
+    OrderLabelCache m_orderLabels;
+    std::vector<QRect> m_noticeRects;  // drawn after the orders
     std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

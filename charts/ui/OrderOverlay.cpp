@@ -6,9 +6,9 @@
 #include "shell/TextFormat.h"
 
 #include <QPainter>
-#include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -57,25 +57,85 @@ QRect labelPlace(QSize size, int row, int right, const QRect &plot)
     return {QPoint(left, top), size};
 }
 
-// Moved up, a label at a time, off the labels drawn before it while the plot has room above.
-QRect clearOfLabels(QRect place, const std::vector<DrawnOrder> &drawn, const QRect &plot)
+// The labels placed so far, the lowest first, so that a new label climbs over those in its way in
+// one pass.
+class LabelPlaces {
+public:
+    // Moved up off the labels placed before it while the plot has room above, a label's height
+    // and a pixel at a time; then placed.
+    QRect Place(QRect place, const QRect &plot)
+    {
+        for (const QRect &label : m_lowestFirst) {
+            if (label.top() > place.bottom() || !label.intersects(place))
+                continue;
+            const int steps = (place.bottom() - label.top()) / (place.height() + 1) + 1;
+            const int top = place.top() - steps * (place.height() + 1);
+            if (top < plot.top())
+                break;
+            place.moveTop(top);
+        }
+        const auto after = std::find_if(m_lowestFirst.begin(), m_lowestFirst.end(),
+                                        [&](const QRect &label) { return label.top() < place.top(); });
+        m_lowestFirst.insert(after, place);
+        return place;
+    }
+
+private:
+    std::vector<QRect> m_lowestFirst;
+};
+
+// The marks are filled a pixel row at a time, straight into the chart's picture when painting
+// into one: a chart may hold many orders, and a painter's fill costs more than the row.
+class RowFiller {
+public:
+    RowFiller(QPainter &painter, const QRect &clip)
+        : m_painter(painter)
+        , m_clip(clip)
+    {
+        QPaintDevice *device = painter.device();
+        auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+        const bool plain = image && image->depth() == 32 && painter.transform().isIdentity()
+                        && image->format() != QImage::Format_ARGB32_Premultiplied;
+        m_image = plain ? image : nullptr;
+        m_clip &= QRect(QPoint(0, 0), device ? QSize(device->width(), device->height()) : QSize());
+    }
+
+    void Fill(int left, int right, int y, QRgb colour)
+    {
+        left = std::max(left, m_clip.left());
+        right = std::min(right, m_clip.right());
+        if (y < m_clip.top() || y > m_clip.bottom() || left > right)
+            return;
+        if (!m_image) {
+            m_painter.fillRect(left, y, right - left + 1, 1, QColor::fromRgb(colour));
+            return;
+        }
+        auto *line = reinterpret_cast<QRgb *>(m_image->scanLine(y));
+        std::fill(line + left, line + right + 1, colour | 0xFF000000);
+    }
+
+private:
+    QPainter &m_painter;
+    QRect m_clip;
+    QImage *m_image = nullptr;
+};
+
+// A triangle pointing up or down from its base across `at`'s column, its tip a mark's size away.
+void drawMark(RowFiller &rows, QPoint at, bool up, QRgb colour)
 {
-    const auto overlaps = [&] {
-        return std::any_of(drawn.begin(), drawn.end(), [&](const DrawnOrder &order) { return order.Label.intersects(place); });
-    };
-    while (overlaps() && place.top() - place.height() - 1 >= plot.top())
-        place.translate(0, -place.height() - 1);
-    return place;
+    const int towardsTip = up ? -1 : 1;
+    for (int row = 0; row <= 2 * kMarkSize; ++row) {
+        const int half = kMarkSize - row / 2;
+        rows.Fill(at.x() - half, at.x() + half, at.y() - towardsTip * kMarkSize + towardsTip * row, colour);
+    }
 }
 
-void drawMark(QPainter &painter, QPoint at, bool up, QColor colour)
+void drawDot(RowFiller &rows, QPoint at, QRgb colour)
 {
-    const int tip = up ? -kMarkSize : kMarkSize;
-    const QPolygon triangle{QPoint(at.x() - kMarkSize, at.y() - tip), QPoint(at.x() + kMarkSize, at.y() - tip),
-                            QPoint(at.x(), at.y() + tip)};
-    painter.setPen(colour);
-    painter.setBrush(colour);
-    painter.drawPolygon(triangle);
+    for (int dy = -kMarkSize; dy <= kMarkSize; ++dy) {
+        const int half = int(std::lround(std::sqrt(double(kMarkSize * kMarkSize - dy * dy))));
+        rows.Fill(at.x() - half, at.x() + half, at.y() + dy, colour);
+    }
 }
 
 }  // namespace
@@ -95,9 +155,47 @@ QRgb OrderColour(OrderState state)
 
 QRgb SettledColour(double result)
 {
-    const double shown = ResultText(result).toDouble();
-    return OrderColour(shown > 0 ? OrderState::Winning : shown < 0 ? OrderState::Losing : OrderState::Level);
+    constexpr double kHalfCent = 0.005;  // what the label reads as "0.00"
+    return OrderColour(std::abs(result) < kHalfCent ? OrderState::Level
+                       : result > 0                 ? OrderState::Winning
+                                                    : OrderState::Losing);
 }
+
+const QString &OrderLabelCache::Open(const ChartOrder &order, const QString &directionWord, double lastPrice,
+                                     qint64 nowMilliseconds)
+{
+    Made &made = m_open[order.Id];
+    const int state = int(StateAt(order, lastPrice));
+    const qint64 secondsLeft = SecondsLeft(order.Closes * 1000 - nowMilliseconds);
+    if (made.text.isEmpty() || made.state != state || made.secondsLeft != secondsLeft || made.word != directionWord)
+        made = {directionWord, state, secondsLeft, OrderLabel(order, directionWord, lastPrice, nowMilliseconds)};
+    return made.text;
+}
+
+const QString &OrderLabelCache::Settled(const SettledChartOrder &order, const QString &resultWord)
+{
+    Made &made = m_settled[order.Id];
+    if (made.text.isEmpty() || made.word != resultWord)
+        made = {resultWord, 0, 0, resultWord + u' ' + ResultText(order.Result)};
+    return made.text;
+}
+
+namespace {
+
+// An open order's label, from the scene's cache when it has one.
+QString openLabel(const OrderScene &scene, const ChartOrder &order, const QString &word)
+{
+    return scene.Labels ? scene.Labels->Open(order, word, scene.LastPrice, scene.NowMilliseconds)
+                        : OrderLabel(order, word, scene.LastPrice, scene.NowMilliseconds);
+}
+
+void drawLabels(QPainter &painter, TextStamps &texts, const std::vector<DrawnOrder> &drawn)
+{
+    for (const DrawnOrder &shown : drawn)
+        painter.drawImage(shown.Label.topLeft(), texts.Stamp(shown.Text, kLabelInk, shown.Ground));
+}
+
+}  // namespace
 
 std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const PaneResults &painted,
                                     const OrderScene &scene)
@@ -112,37 +210,83 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
     };
     painter.save();
     painter.setClipRect(plot);
+    RowFiller rows(painter, plot);
+    LabelPlaces places;
+    const QString upWord = directionWord(true);
+    const QString downWord = directionWord(false);
+    const QString wonWord = ChartText(kTextOrderWon);
+    const QString lostWord = ChartText(kTextOrderLost);
     for (const ChartOrder &order : scene.Open) {
-        DrawnOrder shown{order.Id, false, view.Row(order.EntryPrice), column(order.Opened), column(order.Closes), {}, {}, {}};
+        DrawnOrder shown{order.Id, false, view.Row(order.EntryPrice), column(order.Opened), column(order.Closes), {}, {}, 0};
         if (shown.LastColumn < plot.left() || shown.FirstColumn > plot.right())
             continue;
-        const QColor colour = QColor::fromRgb(OrderColour(StateAt(order, scene.LastPrice)));
-        painter.setPen(QPen(colour, 1));
-        painter.drawLine(shown.FirstColumn, shown.Row, shown.LastColumn, shown.Row);
-        drawMark(painter, {shown.FirstColumn, shown.Row}, order.Up, colour);
-        shown.Text = OrderLabel(order, directionWord(order.Up), scene.LastPrice, scene.NowMilliseconds);
-        const QImage &stamp = texts.Stamp(shown.Text, kLabelInk, colour.rgb());
-        shown.Label = clearOfLabels(labelPlace(stamp.size(), shown.Row, shown.LastColumn, plot), drawn, plot);
-        painter.drawImage(shown.Label.topLeft(), stamp);
-        shown.Details = openDetails(order, scene);
+        shown.Ground = OrderColour(StateAt(order, scene.LastPrice));
+        rows.Fill(shown.FirstColumn, shown.LastColumn, shown.Row, shown.Ground);
+        drawMark(rows, {shown.FirstColumn, shown.Row}, order.Up, shown.Ground);
+        shown.Text = openLabel(scene, order, order.Up ? upWord : downWord);
+        const QSize size = texts.Stamp(shown.Text, kLabelInk, shown.Ground).size();
+        shown.Label = places.Place(labelPlace(size, shown.Row, shown.LastColumn, plot), plot);
         drawn.push_back(std::move(shown));
     }
     for (const SettledChartOrder &order : scene.Settled) {
         const int x = column(order.Closed);
-        DrawnOrder shown{order.Id, true, view.Row(order.SettlePrice), x - kMarkSize, x + kMarkSize, {}, {}, {}};
+        DrawnOrder shown{order.Id, true, view.Row(order.SettlePrice), x - kMarkSize, x + kMarkSize, {}, {}, 0};
         if (x < plot.left() || x > plot.right())
             continue;
-        const QColor colour = QColor::fromRgb(SettledColour(order.Result));
-        painter.setPen(colour);
-        painter.setBrush(colour);
-        painter.drawEllipse(QPoint(x, shown.Row), kMarkSize, kMarkSize);
-        shown.Text = ChartText(order.Result > 0 ? kTextOrderWon : kTextOrderLost) + u' ' + ResultText(order.Result);
-        const QImage &stamp = texts.Stamp(shown.Text, kLabelInk, colour.rgb());
-        shown.Label = clearOfLabels(labelPlace(stamp.size(), shown.Row - kMarkSize, x + stamp.width() / 2, plot), drawn, plot);
-        painter.drawImage(shown.Label.topLeft(), stamp);
-        shown.Details = settledDetails(order, scene);
+        shown.Ground = SettledColour(order.Result);
+        drawDot(rows, {x, shown.Row}, shown.Ground);
+        const QString &word = order.Result > 0 ? wonWord : lostWord;
+        shown.Text = scene.Labels ? scene.Labels->Settled(order, word) : word + u' ' + ResultText(order.Result);
+        const QSize size = texts.Stamp(shown.Text, kLabelInk, shown.Ground).size();
+        shown.Label = places.Place(labelPlace(size, shown.Row - kMarkSize, x + size.width() / 2, plot), plot);
         drawn.push_back(std::move(shown));
     }
+    drawLabels(painter, texts, drawn);  // over every line and marker
     painter.restore();
     return drawn;
+}
+
+QString OrderDetails(const DrawnOrder &drawn, const OrderScene &scene)
+{
+    const auto sameId = [&](const auto &order) { return order.Id == drawn.Id; };
+    if (drawn.Settled) {
+        const auto settled = std::find_if(scene.Settled.begin(), scene.Settled.end(), sameId);
+        return settled == scene.Settled.end() ? QString() : settledDetails(*settled, scene);
+    }
+    const auto open = std::find_if(scene.Open.begin(), scene.Open.end(), sameId);
+    return open == scene.Open.end() ? QString() : openDetails(*open, scene);
+}
+
+std::optional<std::vector<QRect>> RefreshCountdowns(QImage &picture, TextStamps &texts, std::vector<DrawnOrder> &drawn,
+                                                    const OrderScene &scene, const QRect &plot,
+                                                    std::span<const QRect> covering)
+{
+    bool changed = false;
+    for (DrawnOrder &shown : drawn) {
+        const auto overLabel = [&](const QRect &rect) { return rect.intersects(shown.Label); };
+        if (!plot.contains(shown.Label) || std::any_of(covering.begin(), covering.end(), overLabel))
+            return std::nullopt;
+        if (shown.Settled)
+            continue;
+        const auto order = std::find_if(scene.Open.begin(), scene.Open.end(),
+                                        [&](const ChartOrder &open) { return open.Id == shown.Id; });
+        if (order == scene.Open.end())
+            return std::nullopt;
+        QString text = openLabel(scene, *order, directionWord(order->Up));
+        if (text == shown.Text)
+            continue;
+        if (texts.Stamp(text, kLabelInk, shown.Ground).size() != shown.Label.size())
+            return std::nullopt;
+        shown.Text = std::move(text);
+        changed = true;
+    }
+    if (!changed)
+        return std::vector<QRect>{};
+    // Labels may lie over one another: all of them again, in their order.
+    QPainter painter(&picture);
+    drawLabels(painter, texts, drawn);
+    std::vector<QRect> places;
+    for (const DrawnOrder &shown : drawn)
+        places.push_back(shown.Label);
+    return places;
 }

@@ -64,8 +64,8 @@ TGP::TGP(QWidget *parent)
     : QWidget(parent)
     , m_countdown(new QTimer(this))
 {
-    m_countdown->setInterval(1000);
-    connect(m_countdown, &QTimer::timeout, this, [this] { Redraw(); });
+    m_countdown->setSingleShot(true);
+    connect(m_countdown, &QTimer::timeout, this, &TGP::countDown);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers every pixel
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -85,7 +85,32 @@ void TGP::OrdersChanged()
     if (OpenOrders().empty())
         m_countdown->stop();
     else if (!m_countdown->isActive())
-        m_countdown->start();
+        scheduleCountdown();
+}
+
+// Just after the server clock's next whole second, when every countdown shows one less.
+void TGP::scheduleCountdown()
+{
+    constexpr int kAfterTheSecond = 5;
+    m_countdown->start(int(1000 - OrderNow() % 1000) + kAfterTheSecond);
+}
+
+// Only the labels are drawn again, and only their places shown anew, unless something else lies
+// over them.
+void TGP::countDown()
+{
+    if (OpenOrders().empty())
+        return;
+    scheduleCountdown();
+    if (UpdateLocked() || !isVisible())
+        return;
+    const std::optional<std::vector<QRect>> changed = RefreshCountdowns();
+    if (!changed) {
+        Redraw();
+        return;
+    }
+    for (const QRect &label : *changed)
+        update(label);
 }
 
 bool TGP::event(QEvent *event)
@@ -94,16 +119,17 @@ bool TGP::event(QEvent *event)
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     if (const DrawnOrder *order = OrderLabelAt(help->pos()))
-        QToolTip::showText(help->globalPos(), order->Details, this, order->Label);
+        QToolTip::showText(help->globalPos(), OrderDetails(*order), this, order->Label);
     else
         QToolTip::hideText();
     return true;
 }
 
-void TGP::paintEvent(QPaintEvent *)
+void TGP::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, Picture());
+    const QRect shown = event->rect();
+    painter.drawImage(shown.topLeft(), Picture(), shown);
 }
 
 void TGP::resizeEvent(QResizeEvent *)

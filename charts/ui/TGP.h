@@ -58,11 +58,13 @@ private:
     QMenu &menu();
     void addIndicatorItems(QMenu &menu);
     void updateCursorShape();
+    void scheduleCountdown();
+    void countDown();
 
     QMenu *m_menu = nullptr;  // made at its first showing, from the catalogue
     QAction *m_candles = nullptr;
     QAction *m_bars = nullptr;
     QAction *m_dataWindow = nullptr;
     QAction *m_settledOrders = nullptr;
-    QTimer *m_countdown;  // a repaint a second while open orders count down
+    QTimer *m_countdown;  // the labels drawn again each second while open orders count down
 };

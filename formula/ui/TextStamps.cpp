@@ -42,7 +42,9 @@ const QImage &TextStamps::Stamp(const QString &text, QRgb ink, QRgb ground, Text
         m_stamps.clear();
     const std::size_t i = std::size_t(size);
     const int width = std::max(1, QFontMetrics(m_fonts[i]).horizontalAdvance(text));
-    QImage stamp(width, m_heights[i], QImage::Format_ARGB32_Premultiplied);
+    // On an opaque ground the stamp is opaque too, and drawing it is a plain copy.
+    const bool opaque = qAlpha(ground) == 255;
+    QImage stamp(width, m_heights[i], opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     stamp.fill(QColor::fromRgba(ground));
     QPainter painter(&stamp);
     painter.setFont(m_fonts[i]);

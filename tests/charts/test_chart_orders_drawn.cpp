@@ -126,7 +126,7 @@ TEST_F(DrawnOrders, SettledMarkersShowTheirResultAndHideFromTheMenu)
     const int row = first.Row;  // the drawn orders go with the next repaint
     EXPECT_EQ(Pixel(centre, row), qRgb(255, 0, 0));
     EXPECT_EQ(chart.OrderLabelAt(first.Label.center()), &first);
-    EXPECT_TRUE(first.Details.contains(QStringLiteral("结算价 101.50"))) << first.Details.toStdString();
+    EXPECT_TRUE(chart.OrderDetails(first).contains(QStringLiteral("结算价 101.50"))) << chart.OrderDetails(first).toStdString();
 
     chart.SetSettledOrdersShown(false);
     EXPECT_TRUE(chart.DrawnOrders().empty());
@@ -144,6 +144,54 @@ TEST_F(DrawnOrders, LabelsOfOrdersOnTheSameSpotStackInsteadOfCovering)
         for (std::size_t other = one + 1; other < 3; ++other)
             EXPECT_FALSE(chart.DrawnOrders()[one].Label.intersects(chart.DrawnOrders()[other].Label)) << one << " " << other;
     EXPECT_EQ(chart.OrderLabelAt(chart.DrawnOrders()[1].Label.center())->Id, 43);
+}
+
+// The countdown's second: only the labels are drawn again, and the picture is then what a whole
+// repaint at that time paints.
+TEST_F(DrawnOrders, ACountdownSecondRedrawsOnlyTheLabelsAsAWholeRepaintWould)
+{
+    qint64 now = BarTime(25) * 1000 - 41001;
+    chart.OrderClock = [&now] { return now; };
+    ChartOrder second = Order();
+    second.Id = 43;
+    second.EntryPrice = 100.5;
+    second.Closes = BarTime(26);
+    chart.SetOrders({Order(), second}, {});
+    ASSERT_EQ(chart.DrawnOrders().size(), 2u);
+    const std::vector<DrawnOrder> before = chart.DrawnOrders();
+
+    now += 1000;
+    const std::optional<std::vector<QRect>> changed = chart.RefreshCountdowns();
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->size(), 2u);
+    EXPECT_EQ((*changed)[0], before[0].Label);
+    EXPECT_EQ((*changed)[1], before[1].Label);
+    EXPECT_EQ(chart.DrawnOrders()[0].Text, QStringLiteral("买涨 100 · +80.00 · 00:41"));
+    const QImage refreshed = chart.Picture().copy();
+    chart.Render(false);
+    EXPECT_EQ(refreshed, chart.Picture()) << "the same picture as a whole repaint";
+
+    EXPECT_EQ(chart.RefreshCountdowns(), std::vector<QRect>{}) << "within the same second nothing changes";
+}
+
+TEST_F(DrawnOrders, ACountdownLabelThatChangesSizeOrLiesUnderAPanelAsksForAWholeRepaint)
+{
+    qint64 now = BarTime(25) * 1000 - 3600 * 1000;  // "1:00:00", then "59:59": narrower
+    chart.OrderClock = [&now] { return now; };
+    chart.SetOrders({Order()}, {});
+    now += 1000;
+    EXPECT_FALSE(chart.RefreshCountdowns());
+
+    now = BarTime(25) * 1000 - 41001;
+    chart.SetDataWindowShown(true);
+    chart.SetOrders({Order()}, {});
+    ASSERT_EQ(chart.DrawnOrders().size(), 1u);
+    const QRect label = chart.DrawnOrders().front().Label;
+    now += 1000;
+    if (chart.DataWindowRect().intersects(label))
+        EXPECT_FALSE(chart.RefreshCountdowns()) << "the panel was drawn over the label";
+    else
+        EXPECT_TRUE(chart.RefreshCountdowns());
 }
 
 TEST(DrawnOrdersMenu, TheChartMenuSwitchesTheSettledOrders)
@@ -179,7 +227,7 @@ TEST(DrawnOrdersTooltip, HoveringAnOrdersLabelShowsItsDetails)
     chart->SetOrders({{42, true, 100, 101, 80, QStringLiteral("60"), BarTime(5), BarTime(25)}}, {});
     ASSERT_EQ(chart->DrawnOrders().size(), 1u);
     const DrawnOrder &drawn = chart->DrawnOrders().front();
-    EXPECT_EQ(drawn.Details.split(u'\n'),
+    EXPECT_EQ(chart->OrderDetails(drawn).split(u'\n'),
               (QStringList{QStringLiteral("订单 42"), QStringLiteral("买涨 100"), QStringLiteral("时段 60"),
                            QStringLiteral("下单价 101.00"), QStringLiteral("下单时间 2026-12-14 09:55:00"),
                            QStringLiteral("到期时间 2026-12-14 11:35:00"), QStringLiteral("预收益 +80.00")}));
@@ -187,7 +235,7 @@ TEST(DrawnOrdersTooltip, HoveringAnOrdersLabelShowsItsDetails)
     const QPoint over = drawn.Label.center();
     QHelpEvent onLabel(QEvent::ToolTip, over, chart->mapToGlobal(over));
     QApplication::sendEvent(chart, &onLabel);
-    EXPECT_EQ(QToolTip::text(), drawn.Details);
+    EXPECT_EQ(QToolTip::text(), chart->OrderDetails(drawn));
 }
 
 }  // namespace
