@@ -67,6 +67,10 @@ enum ChartTextNumber : int {
     kTextOrderExpectedGain = 3120,
     kTextOrderSettlePrice = 3121,
     kTextOrderResult = 3122,
+    kTextOrderRecord = 3177,
+    kTextShowInOrderList = 3178,
+    kTextOrderPreview = 3179,
+    kTextOrderRecordTitle = 3181,
 };
 
 // The text in the language in use, or in simplified Chinese without a pack.

@@ -592,7 +592,7 @@ int KLineChart::periodMinutes() const
 std::vector<qint64> KLineChart::barStarts() const
 {
     std::vector<qint64> starts;
-    if (m_showFs || periodMinutes() == 0 || (m_openOrders.empty() && m_settledOrders.empty()))
+    if (m_showFs || periodMinutes() == 0 || (m_openOrders.empty() && m_settledOrders.empty() && !m_orderPreview))
         return starts;
     const Tbian *dates = m_dataEngine.FindStored(QStringLiteral("date"));
     const Tbian *times = m_dataEngine.FindStored(QStringLiteral("time"));
@@ -613,6 +613,7 @@ int KLineChart::blankBarsAhead(const std::vector<qint64> &starts) const
 void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts)
 {
     m_drawnOrders.clear();
+    m_previewLabel = {};
     if (starts.empty())
         return;
     const Tbian *close = m_dataEngine.FindStored(QStringLiteral("close"));
@@ -624,12 +625,20 @@ void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts
     const OrderScene scene{m_openOrders, m_settledOrdersShown ? m_settledOrders : hidden, axis, m_orderPrice,
                            OrderNow(), Digits, &m_orderLabels};
     m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
+    if (m_orderPreview)
+        m_previewLabel = PaintOrderPreview(painter, m_texts, m_dataEngine.Painted, axis, *m_orderPreview);
+}
+
+void KLineChart::SetOrderPreview(std::optional<ChartOrder> preview)
+{
+    m_orderPreview = std::move(preview);
+    Redraw();
 }
 
 std::optional<std::vector<QRect>> KLineChart::RefreshCountdowns()
 {
-    if (m_drawing || m_picture.size() != m_size)
-        return std::nullopt;  // a drawing's preview lies over everything
+    if (m_drawing || m_orderPreview || m_picture.size() != m_size)
+        return std::nullopt;  // a drawing's or an order's preview lies over the labels
     static const std::vector<SettledChartOrder> none;
     const OrderTimeAxis noAxis({}, 0);
     const OrderScene scene{m_openOrders, none, noAxis, m_orderPrice, OrderNow(), Digits, &m_orderLabels};

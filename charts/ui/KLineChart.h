@@ -156,6 +156,12 @@ public:
     const std::vector<SettledChartOrder> &SettledOrders() const { return m_settledOrders; }
     bool SettledOrdersShown() const { return m_settledOrdersShown; }
     void SetSettledOrdersShown(bool shown);
+    // An order about to be placed (the trade bar's button under the mouse), drawn over the orders
+    // until it is cleared; the view stays as it is.
+    void SetOrderPreview(std::optional<ChartOrder> preview);
+    const std::optional<ChartOrder> &OrderPreview() const { return m_orderPreview; }
+    // Where the last repaint put the preview's label; empty without one.
+    const QRect &PreviewLabel() const { return m_previewLabel; }
     // The server's wall clock in milliseconds, for the countdowns; the terminal's clock without one.
     std::function<qint64()> OrderClock;
     qint64 OrderNow() const;
@@ -296,6 +302,8 @@ private:
     std::vector<DrawnOrder> m_drawnOrders;
     double m_orderPrice = 0;  // the last price the orders were drawn at
     OrderLabelCache m_orderLabels;
+    std::optional<ChartOrder> m_orderPreview;
+    QRect m_previewLabel;
     std::vector<QRect> m_noticeRects;  // drawn after the orders
     std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

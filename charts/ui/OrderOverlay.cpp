@@ -246,6 +246,35 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
     return drawn;
 }
 
+QRect PaintOrderPreview(QPainter &painter, TextStamps &texts, const PaneResults &painted, const OrderTimeAxis &axis,
+                        const ChartOrder &preview)
+{
+    constexpr QRgb kPreviewColour = qRgb(255, 215, 0);
+    const QRect &plot = painted.PlotRect;
+    const int row = DrawingViewOf(painted).Row(preview.EntryPrice);
+    const auto column = [&](qint64 time) {
+        return ColumnOf(axis.BarPosition(time), plot.left(), painted.FirstBar, painted.BarWidth);
+    };
+    const int first = std::max(column(preview.Opened), plot.left());
+    const int last = std::min(column(preview.Closes), plot.right());
+    if (plot.isEmpty() || row < plot.top() || row > plot.bottom() || first > last)
+        return {};
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setPen(QPen(QColor::fromRgb(kPreviewColour), 1, Qt::DashLine));
+    painter.drawLine(first, row, last, row);
+    RowFiller rows(painter, plot);
+    drawMark(rows, {first, row}, preview.Up, kPreviewColour);
+    const QString closes = QDateTime::fromSecsSinceEpoch(preview.Closes, Qt::UTC).toString(QStringLiteral("hh:mm:ss"));
+    const QString text = ChartText(kTextOrderPreview) + u' ' + directionWord(preview.Up) + u' '
+                       + QString::number(preview.Amount, 'g', 12) + QStringLiteral(" · ") + closes;
+    const QImage &stamp = texts.Stamp(text, kLabelInk, kPreviewColour);
+    const QRect label = labelPlace(stamp.size(), row, last, plot);
+    painter.drawImage(label.topLeft(), stamp);
+    painter.restore();
+    return label;
+}
+
 QString OrderDetails(const DrawnOrder &drawn, const OrderScene &scene)
 {
     const auto sameId = [&](const auto &order) { return order.Id == drawn.Id; };

@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
@@ -113,8 +114,21 @@ void TGP::countDown()
         update(label);
 }
 
+namespace {
+
+bool isTradeKey(const QKeyEvent &key)
+{
+    return (key.key() == Qt::Key_F11 || key.key() == Qt::Key_F12) && key.modifiers() == Qt::NoModifier;
+}
+
+}  // namespace
+
 bool TGP::event(QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride && TradeKeys && isTradeKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
@@ -205,6 +219,10 @@ void TGP::wheelEvent(QWheelEvent *event)
 void TGP::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    if (TradeKeys && isTradeKey(*event)) {
+        emit TradeKeyPressed(key == Qt::Key_F11 ? 1 : 0);
+        return;
+    }
     if ((event->modifiers() & Qt::ControlModifier) && key >= Qt::Key_0 && key <= Qt::Key_9) {
         SetTechWindows(key == Qt::Key_0 ? 10 : key - Qt::Key_0);
         return;
@@ -243,8 +261,27 @@ void TGP::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!ShowMenu)
         return;
+    if (const DrawnOrder *order = OrderLabelAt(event->pos())) {
+        showOrderMenu(*order, event->globalPos());
+        return;
+    }
     HitTest(event->pos().x(), event->pos().y());
     ContextMenu().exec(event->globalPos());
+}
+
+// Over an order's label: its record, and the order in the main window's list.
+void TGP::showOrderMenu(const DrawnOrder &order, QPoint at)
+{
+    const qint64 id = order.Id;
+    const bool settled = order.Settled;
+    const QString details = OrderDetails(order);
+    QMenu orderMenu(this);
+    orderMenu.setStyleSheet(QString::fromLatin1(kMenuStyle));
+    orderMenu.addAction(ChartText(kTextOrderRecord), this, [this, id, details] {
+        QMessageBox::information(this, ChartText(kTextOrderRecordTitle).arg(id), details);
+    });
+    orderMenu.addAction(ChartText(kTextShowInOrderList), this, [this, id, settled] { emit OrderListAsked(id, settled); });
+    orderMenu.exec(at);
 }
 
 QMenu &TGP::ContextMenu()

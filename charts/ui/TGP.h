@@ -21,6 +21,9 @@ public:
     void Redraw() override;
     bool ShowMenu = true;
     QString TemplatePath;  // "chartind.dat" of the installation: where "保存模板" writes
+    // F11 (buy up) and F12 (buy down) on the focused chart trade its product (TradeKeyPressed)
+    // instead of what the window would do with them.
+    bool TradeKeys = false;
 
     // The indicators the user keeps, from the object list; true when one was removed.
     bool DeleteIndicators();
@@ -32,11 +35,16 @@ public:
 signals:
     // The user scrolled to the oldest bar held.
     void OldestBarReached();
+    // F11 or F12 with TradeKeys: 1 buy up, 0 buy down.
+    void TradeKeyPressed(int direction);
+    // "在订单列表中显示" on the label of an order.
+    void OrderListAsked(qint64 id, bool settled);
 
 protected:
     void OldestBarShown() override { emit OldestBarReached(); }
     void OrdersChanged() override;
-    // Over an order's label, its details as a tooltip.
+    // Over an order's label, its details as a tooltip; F11 and F12 kept from the window's shortcuts
+    // while they trade.
     bool event(QEvent *event) override;
     void AskDrawingText(QString &text, quint32 &colour, int &fontSize) override;
     void paintEvent(QPaintEvent *event) override;
@@ -56,6 +64,7 @@ protected:
 
 private:
     QMenu &menu();
+    void showOrderMenu(const DrawnOrder &order, QPoint at);
     void addIndicatorItems(QMenu &menu);
     void updateCursorShape();
     void scheduleCountdown();

@@ -126,6 +126,7 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     showOrders(frame);
     captionTab(indexOf(sheet));
     saveTabs();
+    emit ChartOpened(&frame);
 }
 
 bool TQVChartXMng::ReopenTabs(const std::function<std::optional<ChartProduct>(const QString &symbol)> &product)

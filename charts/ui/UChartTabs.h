@@ -85,6 +85,8 @@ protected:
 
 signals:
     void TabLimitReached();
+    // A new tab's chart is open (its history may still be on the way).
+    void ChartOpened(TfrmStockChart *frame);
     // The active tab shows another chart or its chart another period; also after every period
     // asked for, changed or not.
     void ActivePeriodChanged(int minutes);

@@ -24,6 +24,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/trading/TerminalFixture.h"
 #include "trading/ResultFormat.h"
+#include "trading/ui/ChartTradeBar.h"
 #include "trading/ui/QueryBar.h"
 #include "trading/ui/SettlementNotices.h"
 #include "trading/ui/UBroadCast.h"
@@ -845,6 +846,71 @@ TEST_F(ProgramStart, KeysOpenTheOrderWindowReadyToBuyAndChooseTheKLinePeriod)
     EXPECT_EQ(window->pgcntrlTicker->currentIndex(), 1);
     const QAction *buyUp = window->findChild<QAction *>(QStringLiteral("actBuyUp"));
     EXPECT_EQ(buyUp->shortcut(), QKeySequence(Qt::Key_F11)) << "shown beside the item in its menu";
+}
+
+// The trade bar on the chart: the order window's checks before the confirmation, the confirmation
+// the settings ask for, and an order placed once, then drawn on the chart; F12 on the chart trades
+// its product without a question once "不再询问" was ticked.
+TEST_F(ProgramStart, TheChartsTradeBarChecksConfirmsAndPlacesOnceWhatTheChartThenDraws)
+{
+    logInAsRealUser();
+    ASSERT_TRUE(WaitUntil([&] { return window->arrivedBroadcasts && window->arrivedBroadcasts->isVisible(); }));
+    window->arrivedBroadcasts->close();
+    ASSERT_TRUE(WaitUntil([&] { return window->chartTabs->ActiveChart() && window->chartTabs->ActiveChart()->Loaded(); }));
+    TfrmStockChart &frame = *window->chartTabs->ActiveChart();
+    auto *bar = frame.Chart().findChild<ChartTradeBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    QStringList questions;
+    bool askAgain = true;
+    bar->Confirm = [&](const QString &question, bool &again) {
+        questions << question;
+        again = askAgain;
+        return false;
+    };
+    const auto storedOrders = [this] {
+        qint64 count = 0;
+        sandbox.run([&](SandboxServer &server) {
+            count = server.database().value(QStringLiteral("SELECT COUNT(*) FROM orders WHERE custid = 1001")).value_or(0).toLongLong();
+        });
+        return count;
+    };
+
+    {
+        MessageBoxCatcher boxes(messages);
+        bar->Amount->setText(QStringLiteral("0"));
+        EXPECT_FALSE(bar->Trade(1));
+    }
+    EXPECT_FALSE(messages.isEmpty()) << "a refused amount is told";
+    EXPECT_TRUE(questions.isEmpty()) << "refused before the confirmation";
+
+    bar->Amount->setText(QStringLiteral("20"));
+    EXPECT_FALSE(bar->Trade(1)) << "declined in the confirmation";
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("黄金 买涨 20，时段 "))) << questions[0].toStdString();
+    EXPECT_EQ(storedOrders(), 0);
+
+    bar->Confirm = [&](const QString &question, bool &again) {
+        questions << question;
+        again = false;  // "不再询问"
+        return true;
+    };
+    EXPECT_TRUE(bar->Trade(1));
+    ASSERT_TRUE(WaitUntil([&] { return frame.Chart().OpenOrders().size() == 1; })) << "the chart draws the new order";
+    EXPECT_EQ(storedOrders(), 1) << "stored once";
+    ASSERT_TRUE(WaitUntil([&] { return frame.Chart().DrawnOrders().size() == 1; }));
+    EXPECT_EQ(frame.Chart().DrawnOrders().front().Id, frame.Chart().OpenOrders().front().Id);
+    EXPECT_TRUE(frame.Chart().DrawnOrders().front().Text.startsWith(QStringLiteral("买涨 20 · ")));
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("actConfirmChartOrders"))->isChecked());
+    EXPECT_FALSE(ChartTradeSettings::From(terminal.start.zorIni()).Confirm) << "kept in zor.ini";
+
+    frame.Chart().setFocus();
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(&frame.Chart(), Qt::Key_F12);
+    ASSERT_TRUE(WaitUntil([&] { return frame.Chart().OpenOrders().size() == 2; })) << "F12 sold from the chart";
+    EXPECT_EQ(questions.size(), 2) << "no question any more";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "not the order window";
+    EXPECT_EQ(storedOrders(), 2);
 }
 
 TEST_F(ProgramStart, ClosingAsksFirstAndKeepsTheLayout)

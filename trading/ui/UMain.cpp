@@ -654,6 +654,7 @@ void TfrmMain::connectDataModule()
     connect(&desk, &TradingDesk::pricesRefreshed, this, &TfrmMain::refreshGrids);
     connect(&desk, &TradingDesk::ordersSettled, settlementNotices, &SettlementNotices::Show);
     connectChartOrders();
+    connectChartTrading();
     connect(&dm, &TDM::shutDownOrdered, this, &TfrmMain::EndByOperator);
 }
 

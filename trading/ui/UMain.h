@@ -3,6 +3,7 @@
 #include "dataset/ClientDataSet.h"
 #include "shell/IniFile.h"
 #include "trading/ChartOrderBook.h"
+#include "trading/ui/ChartTradeBar.h"
 
 #include <QMainWindow>
 #include <QMutex>
@@ -160,6 +161,8 @@ private:
     // ---- K-line page ----
     QWidget *buildKLinePage();
     void connectChartOrders();
+    void connectChartTrading();
+    void showOrderInList(qint64 id, bool settled);
     void initKX();
     void WMBroadcast();
     QString titleBase() const;
@@ -176,6 +179,9 @@ private:
     int ColorScheme = 0;  // Custom.ini [nomal] "skins": 1 dark; other than 0 and 1, no live line
     int LivePeriod = 60;
     int lastChosenProduct = 0;  // the product number ("symbol"); 0 before the user chose one
+    ChartTradeSettings chartTrading;
+    QAction *actChartTradeBar = nullptr;
+    QAction *actConfirmChartOrders = nullptr;
     bool layoutRestored = false;
     bool sessionStarted = false;  // a login succeeded: a session that is not alive is being reconnected
     bool pricesStale = false;     // the grids' delegates read it

@@ -10,15 +10,22 @@
 #include "serverlink/USession.h"
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
+#include "shell/ULanguage.h"
 #include "shell/ui/WindowLanguage.h"
 #include "trading/TradingDesk.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kTextTradeBar = 3170;
+constexpr int kTextConfirmChartOrders = 3171;
 
 // The style's own pressed look hardly shows on the dark skin: the active period stands out in the
 // selection's blue on either skin.
@@ -90,6 +97,65 @@ void TfrmMain::connectChartOrders()
         chartOrders.AddSettled(orders, ServerTime().date());
         chartTabs->SetOrders(chartOrders.ByProduct());
     });
+}
+
+// Every chart gets a trade bar; the trading menu switches the bars and their confirmation, kept in
+// "zor.ini".
+void TfrmMain::connectChartTrading()
+{
+    chartTrading = ChartTradeSettings::From(zorSettings);
+    const auto applyToBars = [this] {
+        chartTrading.Save(zorSettings);
+        for (ChartTradeBar *bar : chartTabs->findChildren<ChartTradeBar *>())
+            bar->Apply(chartTrading);
+    };
+    connect(chartTabs, &TQVChartXMng::ChartOpened, this, [this, applyToBars](TfrmStockChart *frame) {
+        auto *bar = new ChartTradeBar(desk, *frame, chartTrading);
+        connect(bar, &ChartTradeBar::ConfirmationDeclined, this, [this, applyToBars] {
+            chartTrading.Confirm = false;
+            actConfirmChartOrders->setChecked(false);
+            applyToBars();
+        });
+        connect(&frame->Chart(), &TGP::OrderListAsked, this, &TfrmMain::showOrderInList);
+    });
+    QMenu *trading = menuBar()->findChild<QAction *>(QStringLiteral("actTrans"))->menu();
+    trading->addSeparator();
+    actChartTradeBar = trading->addAction(QString(), this, [this, applyToBars](bool shown) {
+        chartTrading.Shown = shown;
+        applyToBars();
+    });
+    actConfirmChartOrders = trading->addAction(QString(), this, [this, applyToBars](bool confirm) {
+        chartTrading.Confirm = confirm;
+        applyToBars();
+    });
+    actChartTradeBar->setObjectName(QStringLiteral("actChartTradeBar"));
+    actConfirmChartOrders->setObjectName(QStringLiteral("actConfirmChartOrders"));
+    for (QAction *item : {actChartTradeBar, actConfirmChartOrders}) {
+        SetTag(*item, kUntranslatedTag);
+        item->setCheckable(true);
+    }
+    actChartTradeBar->setChecked(chartTrading.Shown);
+    actConfirmChartOrders->setChecked(chartTrading.Confirm);
+    connect(trading, &QMenu::aboutToShow, this, [this] {
+        actChartTradeBar->setText(LanguageText(kTextTradeBar));
+        actConfirmChartOrders->setText(LanguageText(kTextConfirmChartOrders));
+    });
+}
+
+// The order's row in the open orders or, once settled, in the trade records when they list it.
+void TfrmMain::showOrderInList(qint64 id, bool settled)
+{
+    QTableWidget *grid = settled ? ADVColGHisBill : ADVColGBill;
+    RzPageControl1->setCurrentIndex(settled ? 1 : 0);
+    const int idColumn = 1;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem *cell = grid->item(row, idColumn);
+        if (cell && cell->text() == QString::number(id)) {
+            grid->selectRow(row);
+            grid->scrollToItem(cell);
+            return;
+        }
+    }
 }
 
 // The feed starts (once) with the chart tabs as the receiver of its ticks, and the K-line page

@@ -9,6 +9,7 @@
 #include "shell/ui/WindowLanguage.h"
 #include "trading/OrderRules.h"
 #include "trading/TradingDesk.h"
+#include "trading/ui/OrderInputs.h"
 #include "trading/ui/UMain.h"
 
 #include <QComboBox>
@@ -17,11 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
-#include <QValidator>
 #include <QTableWidget>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -53,31 +51,6 @@ QLabel *caption(const char *name, const QString &text, QWidget *parent)
 {
     return Named(new QLabel(text, parent), name);
 }
-
-// Refuses a keystroke that would leave no number or one above the largest order, and says why.
-class AmountValidator : public QValidator {
-public:
-    AmountValidator(std::function<double()> maxOrderAmount, QLineEdit &edit)
-        : QValidator(&edit)
-        , largest(std::move(maxOrderAmount))
-        , amountEdit(edit)
-    {
-    }
-
-    State validate(QString &input, int &) const override
-    {
-        if (TypableAmount(input, largest()))
-            return Acceptable;
-        if (input.toDouble() > largest())
-            QToolTip::showText(amountEdit.mapToGlobal(QPoint(0, amountEdit.height())),
-                               LanguageText(1010) + ShortestDecimal(largest()), &amountEdit);
-        return Invalid;
-    }
-
-private:
-    std::function<double()> largest;
-    QLineEdit &amountEdit;
-};
 
 }  // namespace
 
@@ -226,13 +199,9 @@ void TfrmOrderBill::showRate()
     amountChanged();
 }
 
-// Balance and bonus together, as currency.
 double TfrmOrderBill::available() const
 {
-    ClientDataSet &account = dataModule.CDSUersInfo;
-    const double total = account.FieldByName(QStringLiteral("Balance")).AsFloat()
-                         + account.FieldByName(QStringLiteral("ZSBalance")).AsFloat();
-    return std::round(total * 10000) / 10000;
+    return AvailableFunds(dataModule);
 }
 
 void TfrmOrderBill::amountChanged()
@@ -276,23 +245,9 @@ void TfrmOrderBill::FocusDirection(int direction)
 bool TfrmOrderBill::PlaceOrder(int direction)
 {
     try {
-        if (!desk.OrderTableReady()) {
-            ShowError(LanguageText(1005) + QStringLiteral(" Error code 1002"));
-            return false;
-        }
-        if (const std::optional<OrderRefusal> refusal = desk.Check(edtAmount->text(), cbbTimeFream->currentText())) {
-            if (refusal->amount)
-                edtAmount->setText(ShortestDecimal(*refusal->amount));
-            if (!refusal->warning.isEmpty())
-                ShowWarning(refusal->warning);
-            return false;
-        }
-        if (const std::optional<QString> refusal = desk.TradingTimeRefusal()) {
-            ShowWarning(*refusal);
-            return false;
-        }
-        if (!desk.submit({cbbSymbol->currentData().toInt(), cbbTimeFream->currentData().toInt(), direction,
-                          edtAmount->text().trimmed().toDouble()}))
+        const OrderInput input{cbbSymbol->currentData().toInt(), cbbTimeFream->currentData().toInt(), direction,
+                               edtAmount->text(), cbbTimeFream->currentText()};
+        if (!CheckAndSubmit(desk, input, [this](double amount) { edtAmount->setText(ShortestDecimal(amount)); }))
             return false;
         accept();
         return true;
