@@ -8,6 +8,7 @@
 #include "charts/ui/KLineChart.h"
 #include "formula/TIndicators.h"
 #include "tools/BarsCsv.h"
+#include "tools/OrdersCsv.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -147,6 +148,48 @@ void setBarWidth(KLineChart &chart, int width)
 
 }  // namespace
 
+namespace {
+
+// The orders of the file on the chart, counting down from `now` (the newest bar's start without
+// one).
+bool showOrders(KLineChart &chart, const QString &path, const QString &now, double ratePercent, QString &error)
+{
+    const std::optional<ProductOrders> orders = ReadOrdersCsv(path, ratePercent, error);
+    if (!orders)
+        return false;
+    std::optional<qint64> clock = now.isEmpty() ? std::nullopt : WallTimeOf(now);
+    if (!now.isEmpty() && !clock) {
+        error = QStringLiteral("--now wants YYYYMMDD HHMMSS, not ") + now;
+        return false;
+    }
+    if (!clock) {
+        const Tbian *dates = chart.DataEngine().FindStored(QStringLiteral("date"));
+        const Tbian *times = chart.DataEngine().FindStored(QStringLiteral("time"));
+        clock = dates && times && times->Count > 0
+                  ? BarStartSeconds(dates->Values[std::size_t(dates->Count - 1)], times->Values[std::size_t(times->Count - 1)])
+                  : 0;
+    }
+    chart.OrderClock = [milliseconds = *clock * 1000] { return milliseconds; };
+    chart.SetOrders(orders->Open, orders->Settled);
+    return true;
+}
+
+QJsonArray ordersArray(const std::vector<DrawnOrder> &drawn)
+{
+    QJsonArray orders;
+    for (const DrawnOrder &order : drawn)
+        orders.append(QJsonObject{{"id", order.Id},
+                                  {"settled", order.Settled},
+                                  {"y", order.Row},
+                                  {"x_first", order.FirstColumn},
+                                  {"x_last", order.LastColumn},
+                                  {"label", order.Text},
+                                  {"label_rect", rectObject(order.Label)}});
+    return orders;
+}
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -179,6 +222,13 @@ int main(int argc, char *argv[])
                       QStringLiteral("AGK")});
     parser.addOption({"digits", QStringLiteral("decimals of the prices"), QStringLiteral("n"), QStringLiteral("2")});
     parser.addOption({"data-window", QStringLiteral("the data window over the price pane")});
+    parser.addOption({"orders", QStringLiteral("the trader's orders as CSV: id,up|down,amount,YYYYMMDD HHMMSS,price,"
+                                               "YYYYMMDD HHMMSS[,settle price,result]"),
+                      QStringLiteral("file")});
+    parser.addOption({"now", QStringLiteral("the clock of the orders' countdowns (default: the newest bar's start)"),
+                      QStringLiteral("YYYYMMDD HHMMSS")});
+    parser.addOption({"rate", QStringLiteral("the payout rate of open orders in percent"), QStringLiteral("percent"),
+                      QStringLiteral("80")});
     parser.addOption({"json", QStringLiteral("print what was drawn as JSON")});
     parser.process(app);
 
@@ -240,6 +290,11 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    if (parser.isSet("orders") && !showOrders(chart, parser.value("orders"), parser.value("now"),
+                                              parser.value("rate").toDouble(), error)) {
+        err << error << '\n';
+        return 1;
+    }
     if (parser.isSet("first-bar"))
         chart.SetLeftBar(parser.value("first-bar").toInt());
     if (parser.isSet("cursor")) {
@@ -263,7 +318,10 @@ int main(int argc, char *argv[])
         int top = 0;
         for (std::size_t pane = 0; pane < reports.size(); ++pane) {
             const int height = chart.PaneHeights()[pane];
-            panes.append(paneObject(reports[pane], QRect(0, top, size->width(), height)));
+            QJsonObject shown = paneObject(reports[pane], QRect(0, top, size->width(), height));
+            if (pane == 0 && parser.isSet("orders"))
+                shown["orders"] = ordersArray(chart.DrawnOrders());
+            panes.append(shown);
             top += height;
         }
         QJsonObject drawn{{"panes", panes}};

@@ -265,6 +265,71 @@ TEST(ChartRenderTest, DrawsAChartAndReportsWhatItDrew)
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("NOSUCH")));
 }
 
+// Orders from a file: the open one's line at its entry price to a close past the newest bar, its
+// label counting down from the newest bar's start; the settled one's marker at its close; both
+// reported with the row, the columns and the label drawn. A line that does not read is named.
+TEST(ChartRenderTest, DrawsOrdersFromAFileAndReportsWhereTheyWent)
+{
+    QTemporaryDir dir;
+    const QString bars = dir.filePath(QStringLiteral("bars.csv"));
+    const QString orders = dir.filePath(QStringLiteral("orders.csv"));
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    const GeneratedBars history = GeneratedBars::Make(400);
+    history.WriteCsv(bars);
+    const auto wallText = [&](int bar, int secondsAfter) {
+        const qint64 start = BarStartSeconds(history.date[std::size_t(bar)], history.time[std::size_t(bar)]);
+        return QDateTime::fromSecsSinceEpoch(start + secondsAfter, Qt::UTC).toString(QStringLiteral("yyyyMMdd HHmmss"));
+    };
+    const double entry = history.close[380];
+    const double settle = history.close[390];
+    QFile file(orders);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("# id,direction,amount,entry,price,close[,settle,result]\n"
+                              "7,up,100,%1,%2,%3\n"
+                              "8,down,50,%4,%5,%6,%7,-50\n")
+                   .arg(wallText(380, 0), QString::number(entry, 'f', 2), wallText(399, 300), wallText(385, 0),
+                        QString::number(settle, 'f', 2), wallText(390, 0), QString::number(settle, 'f', 2))
+                   .toUtf8());
+    file.close();
+    const ToolRun run = RunTool("chart-render", {bars, png, QStringLiteral("--size"), QStringLiteral("1000x700"),
+                                                 QStringLiteral("--period"), QStringLiteral("min1"),
+                                                 QStringLiteral("--orders"), orders, QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject price = QJsonDocument::fromJson(run.out).object()[QStringLiteral("panes")].toArray()[0].toObject();
+    const QJsonArray drawn = price[QStringLiteral("orders")].toArray();
+    ASSERT_EQ(drawn.size(), 2);
+    const QJsonObject open = drawn[0].toObject();
+    const QJsonObject settled = drawn[1].toObject();
+    const QJsonObject plot = price[QStringLiteral("plot")].toObject();
+    const double max = price[QStringLiteral("max")].toDouble();
+    const double min = price[QStringLiteral("min")].toDouble();
+    const int bottom = plot[QStringLiteral("y")].toInt() + plot[QStringLiteral("height")].toInt();
+    const auto rowOf = [&](double value) { return bottom - (value - min) * plot[QStringLiteral("height")].toInt() / (max - min); };
+    EXPECT_NEAR(open[QStringLiteral("y")].toInt(), rowOf(entry), 1.5);
+    EXPECT_NEAR(settled[QStringLiteral("y")].toInt(), rowOf(settle), 1.5);
+    EXPECT_EQ(open[QStringLiteral("id")].toInt(), 7);
+    EXPECT_FALSE(open[QStringLiteral("settled")].toBool());
+    EXPECT_TRUE(settled[QStringLiteral("settled")].toBool());
+    const int barWidth = int(price[QStringLiteral("bar_width")].toDouble());
+    const int newestColumn = plot[QStringLiteral("x")].toInt() + (399 - price[QStringLiteral("first_bar")].toInt()) * barWidth;
+    EXPECT_GT(open[QStringLiteral("x_last")].toInt(), newestColumn) << "the close lies past the newest bar";
+    EXPECT_LT(open[QStringLiteral("x_first")].toInt(), settled[QStringLiteral("x_first")].toInt());
+    const bool winning = history.close[399] > entry;
+    const QString result = history.close[399] == entry ? QStringLiteral("0.00") : winning ? QStringLiteral("+80.00") : QStringLiteral("-100.00");
+    EXPECT_EQ(open[QStringLiteral("label")].toString(), QStringLiteral("买涨 100 · ") + result + QStringLiteral(" · 05:00"));
+    EXPECT_EQ(settled[QStringLiteral("label")].toString(), QStringLiteral("输 -50.00"));
+    const QImage picture(png);
+    const QRgb lineColour = picture.pixel(open[QStringLiteral("x_last")].toInt() - 2, open[QStringLiteral("y")].toInt()) | 0xFF000000;
+    EXPECT_EQ(lineColour, winning ? qRgb(255, 0, 0) : qRgb(104, 180, 255)) << "the line in the colour of its state";
+
+    file.open(QIODevice::Append);
+    file.write("9,sideways,10,20261214 093000,1,20261214 094000\n");
+    file.close();
+    const ToolRun refused = RunTool("chart-render", {bars, png, QStringLiteral("--orders"), orders});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral(":4: not an order"))) << refused.err.toStdString();
+}
+
 TEST(ChartRenderTest, DrawsTheBarWidthAskedForOrRefusesIt)
 {
     QTemporaryDir dir;
