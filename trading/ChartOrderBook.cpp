@@ -2,6 +2,8 @@
 
 #include "shell/RunLog.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isUp(const QString &direction)
@@ -57,10 +59,39 @@ void ChartOrderBook::AddSettled(const QList<SettledOrder> &orders, const QDate &
     for (const SettledOrder &order : orders) {
         if (!order.result || !order.settlePrice || !order.closed.isValid() || order.closed.date() != today)
             continue;
-        m_settled[order.product].push_back({order.billid, isUp(order.direction), order.amount, *order.settlePrice,
-                                            WallSeconds(order.closed), *order.result});
+        addSettled(order.product, {order.billid, isUp(order.direction), order.amount, *order.settlePrice,
+                                   WallSeconds(order.closed), *order.result});
     }
     gather();
+}
+
+void ChartOrderBook::ReadTradeRecords(ClientDataSet &records, const QDate &today)
+{
+    dropSettledBefore(today);
+    if (!records.Active())
+        return;
+    const Field billid = records.FieldByName(QStringLiteral("billid"));
+    const Field direction = records.FieldByName(QStringLiteral("itypeName"));
+    const Field product = records.FieldByName(QStringLiteral("SymbolName"));
+    const Field amount = records.FieldByName(QStringLiteral("amount"));
+    const Field settlePrice = records.FieldByName(QStringLiteral("ClosePrice"));
+    const Field closed = records.FieldByName(QStringLiteral("Dtclose"));
+    const Field result = records.FieldByName(QStringLiteral("Profitloss"));
+    for (records.First(); !records.Eof(); records.Next()) {
+        if (settlePrice.IsNull() || closed.IsNull() || closed.AsDateTime().date() != today)
+            continue;
+        addSettled(product.AsString(), {billid.AsLargeInt(), isUp(direction.AsString()), amount.AsFloat(),
+                                        settlePrice.AsFloat(), WallSeconds(closed.AsDateTime()), result.AsFloat()});
+    }
+    gather();
+}
+
+void ChartOrderBook::addSettled(const QString &product, const SettledChartOrder &order)
+{
+    std::vector<SettledChartOrder> &settled = m_settled[product];
+    const bool held = std::any_of(settled.begin(), settled.end(), [&](const SettledChartOrder &kept) { return kept.Id == order.Id; });
+    if (!held)
+        settled.push_back(order);
 }
 
 void ChartOrderBook::gather()

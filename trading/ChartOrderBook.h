@@ -22,6 +22,10 @@ public:
     // Settled orders whose settle price and close are known join those of `today` (the server's
     // date); those of an earlier day are dropped.
     void AddSettled(const QList<SettledOrder> &orders, const QDate &today);
+    // The orders of `today` a trade-record query listed ("billid", "itypeName", "SymbolName",
+    // "amount", "ClosePrice", "Dtclose", "Profitloss") join the settled ones: those settled before
+    // the terminal started too. An order already held is not added again.
+    void ReadTradeRecords(ClientDataSet &records, const QDate &today);
     const QHash<QString, ProductOrders> &ByProduct() const { return m_byProduct; }
 
 private:
@@ -31,4 +35,5 @@ private:
     void readOpenOrders(ClientDataSet &bills);
     void dropSettledBefore(const QDate &today);
     void gather();
+    void addSettled(const QString &product, const SettledChartOrder &order);
 };

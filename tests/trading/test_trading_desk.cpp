@@ -364,6 +364,26 @@ TEST_F(TradingDeskCore, AnOrderSettledTodayJoinsTheChartWithItsSettlePriceAndRes
     EXPECT_EQ(gold.Settled[0].SettlePrice, 1851);
     EXPECT_EQ(gold.Settled[0].Result, 80);
 
+    // The trade records the user asks for list it too: held once, and known to a terminal started
+    // after it settled.
+    QByteArray table;
+    desk.QueryTradeRecords(ServerTime().addDays(-1), ServerTime().addSecs(60), QStringLiteral("2"),
+                           [&](const QByteArray &records) { table = records; });
+    ASSERT_TRUE(WaitUntil([&] { return !table.isEmpty(); }));
+    ClientDataSet records;
+    records.SetData(table);
+    book.ReadTradeRecords(records, ServerTime().date());
+    EXPECT_EQ(book.ByProduct().value(QStringLiteral("黄金")).Settled.size(), 1u);
+    ChartOrderBook startedLater;
+    startedLater.ReadTradeRecords(records, ServerTime().date());
+    const std::vector<SettledChartOrder> known = startedLater.ByProduct().value(QStringLiteral("黄金")).Settled;
+    ASSERT_EQ(known.size(), 1u);
+    EXPECT_EQ(known[0].Id, billid);
+    EXPECT_EQ(known[0].SettlePrice, 1851);
+    EXPECT_EQ(known[0].Result, 80);
+    startedLater.ReadTradeRecords(records, ServerTime().date().addDays(1));
+    EXPECT_TRUE(startedLater.ByProduct().value(QStringLiteral("黄金")).Settled.empty()) << "only today's";
+
     book.ReadOpenOrders(dm.CDSBill, ServerTime().date().addDays(1));
     EXPECT_TRUE(book.ByProduct().value(QStringLiteral("黄金")).Settled.empty()) << "a new day starts without them";
 }

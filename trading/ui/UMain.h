@@ -163,6 +163,7 @@ private:
     void connectChartOrders();
     void connectChartTrading();
     void showOrderInList(qint64 id, bool settled);
+    void showSettledOnCharts();
     void initKX();
     void WMBroadcast();
     QString titleBase() const;

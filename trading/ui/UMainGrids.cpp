@@ -3,6 +3,7 @@
 #include "trading/ui/UMain.h"
 
 #include "serverlink/UDM.h"
+#include "charts/ui/UChartTabs.h"
 #include "serverlink/USession.h"
 #include "shell/RunLog.h"
 #include "shell/TextFormat.h"
@@ -351,7 +352,20 @@ void TfrmMain::queryTradeRecords()
                                    return;
                                }
                                fixhisBilldata();
+                               showSettledOnCharts();
                            });
+}
+
+// Orders of today the trade records list join the settled markers on the charts, also those
+// settled before the terminal started.
+void TfrmMain::showSettledOnCharts()
+{
+    try {
+        chartOrders.ReadTradeRecords(CDShisbilll, ServerTime().date());
+        chartTabs->SetOrders(chartOrders.ByProduct());
+    } catch (const std::exception &error) {
+        WriteLog(QStringLiteral("TfrmMain.showSettledOnCharts") + ErrorText(error));
+    }
 }
 
 void TfrmMain::fixhisBilldata()
