@@ -147,6 +147,19 @@ QList<QPoint> LiveLine::Plot(const QStringList &entries, const LiveLineLayout &l
     return points;
 }
 
+double LiveLine::ColumnAt(qint64 seconds, const LiveLineLayout &layout) const
+{
+    const double secondsScale = double(layout.plotWidth) / (double(m_period) * kSecondsPerMinute);
+    return double(seconds - m_window.start) * secondsScale + kLiveLineSideMargin;
+}
+
+std::optional<int> LiveLine::RowAt(double price, const LiveLineLayout &layout) const
+{
+    if (m_priceScale == 0 || price < m_min || price > m_max)
+        return std::nullopt;
+    return qRound(layout.bottomEdge - m_priceScale * (price - m_min));
+}
+
 QList<LiveLineLabel> LiveLine::Labels(const LiveLineLayout &layout) const
 {
     QList<LiveLineLabel> labels;

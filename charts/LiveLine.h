@@ -81,6 +81,12 @@ public:
     LiveLineLabel LastPriceLabel(const LiveLineLayout &layout) const;
 
     LiveLineWindow window() const { return m_window; }
+    // Where a server-clock time falls across the grid (outside it for a time outside the window),
+    // and the row of a price within the prices plotted so far; nothing before a scale or for a
+    // price outside them.
+    double ColumnAt(qint64 seconds, const LiveLineLayout &layout) const;
+    std::optional<int> RowAt(double price, const LiveLineLayout &layout) const;
+    double lastPrice() const { return m_lastPrice; }
     // Pixels per price unit; 0 until a tick has been plotted.
     double priceScale() const { return m_priceScale; }
     double pad() const { return m_pad; }

@@ -12,3 +12,9 @@ qint64 ServerClockSeconds()
 {
     return ServerClockSeconds(ServerTime());
 }
+
+qint64 ServerClockMilliseconds()
+{
+    const QDateTime now = ServerTime();
+    return QDateTime(now.date(), now.time(), Qt::UTC).toMSecsSinceEpoch();
+}

@@ -8,3 +8,5 @@
 qint64 ServerClockSeconds(const QDateTime &serverTime);
 // Of ServerTime() now.
 qint64 ServerClockSeconds();
+// Of ServerTime() now, in milliseconds.
+qint64 ServerClockMilliseconds();

@@ -1,10 +1,15 @@
 #include "charts/ui/LiveLinePainter.h"
 
+#include "charts/ui/ChartTexts.h"
+#include "charts/ui/OrderOverlay.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,10 +48,38 @@ void drawCurrentPrice(QPainter &painter, const QColor &fontColor, const LiveLine
     drawLabel(painter, line.LastPriceLabel(layout));
 }
 
+void drawOrders(QPainter &painter, const LiveLine &line, const LiveLineLayout &layout, const LiveLineOrders &orders)
+{
+    constexpr int kMark = 4;
+    const QString upWord = ChartText(kTextOrderUp);
+    const QString downWord = ChartText(kTextOrderDown);
+    const int left = kLiveLineSideMargin;
+    for (const ChartOrder &order : orders.open) {
+        const std::optional<int> row = line.RowAt(order.EntryPrice, layout);
+        const int first = std::max(left, qRound(line.ColumnAt(order.Opened, layout)));
+        const int last = std::min(layout.rightEdge, qRound(line.ColumnAt(order.Closes, layout)));
+        if (!row || first > last)
+            continue;
+        const QColor colour = QColor::fromRgb(OrderColour(StateAt(order, line.lastPrice())));
+        painter.setPen(colour);
+        painter.drawLine(first, *row, last, *row);
+        const int tip = order.Up ? -kMark : kMark;
+        painter.setBrush(colour);
+        painter.drawPolygon(QPolygon{QPoint(first - kMark, *row - tip), QPoint(first + kMark, *row - tip), QPoint(first, *row + tip)});
+        const QString text = OrderLabel(order, order.Up ? upWord : downWord, line.lastPrice(), orders.nowMilliseconds);
+        const QFontMetrics metrics = painter.fontMetrics();
+        const QRect label(std::max(left, last - metrics.horizontalAdvance(text) - 4), *row - metrics.height() - 3,
+                          metrics.horizontalAdvance(text) + 4, metrics.height());
+        painter.fillRect(label, colour);
+        painter.setPen(Qt::black);
+        painter.drawText(label, Qt::AlignCenter, text);
+    }
+}
+
 }  // namespace
 
 void PaintLiveLine(QImage &picture, const LiveLineColors &colors, const LiveLine &line, const QList<QPoint> &points,
-                   const LiveLineLayout &layout, bool feedAlive)
+                   const LiveLineLayout &layout, bool feedAlive, const LiveLineOrders &orders)
 {
     picture.fill(colors.back);
     QPainter painter(&picture);
@@ -61,4 +94,5 @@ void PaintLiveLine(QImage &picture, const LiveLineColors &colors, const LiveLine
         drawCurrentPrice(painter, colors.font, line, layout);
     painter.setPen(kLiveLineColor);
     painter.drawPolyline(QPolygon(points));
+    drawOrders(painter, line, layout, orders);
 }

@@ -2,11 +2,14 @@
 // The picture of one pass of the live line: frame and grid, price labels, captions, time labels,
 // the current-price line while the feed is alive, and the red line through the ticks.
 
+#include "charts/ChartOrders.h"
 #include "charts/LiveLine.h"
 
 #include <QColor>
 #include <QList>
 #include <QPoint>
+
+#include <vector>
 
 class QImage;
 
@@ -20,6 +23,15 @@ inline constexpr QColor kLiveLineGridColor(0xA6, 0xCA, 0xF0);
 inline constexpr QColor kLiveLineCurrentPriceColor(0x00, 0x80, 0x00);
 inline constexpr QColor kLiveLineColor(0xFF, 0x00, 0x00);
 
-// Paints over the whole of `picture`, which has the layout's size.
+// The trader's open orders of the line's product and the server clock of their countdowns.
+struct LiveLineOrders {
+    std::vector<ChartOrder> open;
+    qint64 nowMilliseconds = 0;
+};
+
+// Paints over the whole of `picture`, which has the layout's size: the line, then each order whose
+// entry price lies within the prices shown as a line at that price from its entry to its close
+// (within the window), its up or down mark and its label ("买涨 100 · +8.00 · 00:42") in the colour
+// of whether it wins at the last price.
 void PaintLiveLine(QImage &picture, const LiveLineColors &colors, const LiveLine &line, const QList<QPoint> &points,
-                   const LiveLineLayout &layout, bool feedAlive);
+                   const LiveLineLayout &layout, bool feedAlive, const LiveLineOrders &orders = {});

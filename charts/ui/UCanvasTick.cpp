@@ -21,7 +21,9 @@ TCanvasTick::TCanvasTick(TickStore &store, const QColor &backColor, const QColor
                          ServerSeconds clock)
     : m_store(store)
     , m_colors{backColor, fontColor}
-    , m_clock(clock ? std::move(clock) : ServerSeconds([] { return ServerClockSeconds(); }))
+    , m_clock(clock ? clock : ServerSeconds([] { return ServerClockSeconds(); }))
+    , m_countdownClock(clock ? std::function<qint64()>([clock] { return clock() * 1000; })
+                             : std::function<qint64()>([] { return ServerClockMilliseconds(); }))
 {
     layout(window->size());
     connect(window, &TfrmCanvas::Resized, this, &TCanvasTick::layout);
@@ -33,6 +35,12 @@ TCanvasTick::~TCanvasTick()
     Stop();
     if (m_list)
         m_list->dcanvas = false;
+}
+
+void TCanvasTick::SetOrders(std::vector<ChartOrder> open)
+{
+    QMutexLocker locker(&m_bitmapLock);
+    m_orders = std::move(open);
 }
 
 void TCanvasTick::SetProduct(int period, int productIndex)
@@ -119,7 +127,8 @@ bool TCanvasTick::draw(const QStringList &entries)
     const QList<QPoint> points = m_line.Plot(entries, m_layout);
     if (m_line.priceScale() == 0 || m_bitmap.isNull())
         return false;
-    PaintLiveLine(m_bitmap, m_colors, m_line, points, m_layout, m_store.FeedAlive);
+    const LiveLineOrders orders{m_orders, m_countdownClock()};
+    PaintLiveLine(m_bitmap, m_colors, m_line, points, m_layout, m_store.FeedAlive, orders);
     emit PictureReady(m_bitmap);
     return true;
 }

@@ -9,6 +9,7 @@
 // the tick store, sets the product, starts it, and on a change of product or period destroys it and
 // creates another. Both the window and the tick store must outlive the drawer.
 
+#include "charts/ChartOrders.h"
 #include "charts/LiveLine.h"
 #include "charts/ui/LiveLinePainter.h"
 
@@ -44,6 +45,8 @@ public:
     // Before Start: `period` in minutes, `productIndex` into the tick lists.
     void SetProduct(int period, int productIndex);
     void Start();
+    // The trader's open orders of the product, drawn from the next pass on (any thread).
+    void SetOrders(std::vector<ChartOrder> open);
     // Returns once the thread has ended; a pause is cut short.
     void Stop();
 
@@ -64,6 +67,7 @@ private:
     TickStore &m_store;
     const LiveLineColors m_colors;
     const ServerSeconds m_clock;
+    const std::function<qint64()> m_countdownClock;  // milliseconds, for the orders' countdowns
     ThashSL *m_list = nullptr;
     int m_productIndex = -1;
     // The thread's own once it runs.
@@ -73,6 +77,7 @@ private:
     QMutex m_bitmapLock;
     LiveLineLayout m_layout;
     QImage m_bitmap;
+    std::vector<ChartOrder> m_orders;
 
     std::jthread m_thread;
 };

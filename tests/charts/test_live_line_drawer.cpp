@@ -155,4 +155,36 @@ TEST_F(LiveLineDrawer, LogsAMalformedTickInEveryPassAndGoesOn)
     })) << qPrintable(log.text());
 }
 
+// The trader's open orders over the line: each within the prices shown as a line at its entry
+// price from its entry to its close, clipped to the window, in the colour of whether it wins at the
+// last price, with its label; one whose price lies outside the prices shown is left out.
+TEST(LiveLineOrders, AreDrawnAtTheirPriceAcrossTheirTimeInTheColourOfTheirState)
+{
+    const LiveLineLayout layout = LiveLineLayout::ForSize(1024, 432);
+    LiveLine line;
+    line.SetProduct(5, 2);
+    const qint64 start = At("2025-03-05T10:05:00");
+    line.SetWindowAt(start + 150);
+    const QStringList entries = {QString::number(start + 30) + QStringLiteral("=10.00"),
+                                 QString::number(start + 120) + QStringLiteral("=10.40")};
+    line.Plot(entries, layout);
+    const QList<QPoint> points = line.Plot(entries, layout);
+    const ChartOrder winning{1, true, 100, 10.20, 80, QStringLiteral("5"), start + 60, start + 600};
+    const ChartOrder losing{2, false, 50, 10.10, 40, QStringLiteral("5"), start + 20, start + 90};
+    const ChartOrder outside{3, true, 10, 12.00, 8, QStringLiteral("5"), start + 20, start + 90};
+    QImage picture(layout.width, layout.height, QImage::Format_RGB32);
+    PaintLiveLine(picture, {Qt::white, Qt::black}, line, points, layout, true,
+                  {{winning, losing, outside}, (start + 150) * 1000});
+
+    const std::optional<int> winningRow = line.RowAt(10.20, layout);
+    const std::optional<int> losingRow = line.RowAt(10.10, layout);
+    ASSERT_TRUE(winningRow && losingRow);
+    EXPECT_FALSE(line.RowAt(12.00, layout)) << "outside the prices shown";
+    const auto pixel = [&](double x, int y) { return picture.pixel(qRound(x), y) | 0xFF000000; };
+    EXPECT_EQ(pixel(line.ColumnAt(start + 200, layout), *winningRow), qRgb(255, 0, 0)) << "an up order above its price";
+    EXPECT_EQ(pixel(line.ColumnAt(start + 60, layout), *losingRow), qRgb(104, 180, 255)) << "a down order above its price";
+    EXPECT_EQ(pixel(line.ColumnAt(start + 91, layout) + 2, *losingRow), qRgb(255, 255, 255)) << "it ends at its close";
+    EXPECT_EQ(pixel(layout.rightEdge + 3, *winningRow), qRgb(255, 255, 255)) << "a close past the window ends at its edge";
+}
+
 }  // namespace

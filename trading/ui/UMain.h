@@ -124,6 +124,7 @@ private:
     void productDoubleClicked(int row, int column);
     void openLiveLine(int row);
     void stopLiveLine();
+    void showOrdersOnLiveLine();
     void showWaitingText();
     void tmrCanvasTimer();
     void guardPages(QTabWidget &pages);
@@ -191,6 +192,7 @@ private:
     std::jthread logoutCall;
     int liveLineRow = -1;
     int liveLineList = -1;
+    QString liveLineProduct;
     std::function<bool()> closeQuestion;
     QList<QAction *> livePeriodItems;
     QMutex gridLock;  // one filling of the open orders and product totals at a time

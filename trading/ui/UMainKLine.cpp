@@ -92,6 +92,7 @@ void TfrmMain::connectChartOrders()
     connect(&desk, &TradingDesk::openOrdersChanged, this, [this] {
         chartOrders.ReadOpenOrders(desk.DataModule().CDSBill, ServerTime().date());
         chartTabs->SetOrders(chartOrders.ByProduct());
+        showOrdersOnLiveLine();
     });
     connect(&desk, &TradingDesk::ordersSettled, this, [this](const QList<SettledOrder> &orders) {
         chartOrders.AddSettled(orders, ServerTime().date());

@@ -86,11 +86,19 @@ void TfrmMain::openLiveLine(int row)
         const bool dark = ColorScheme == 1;
         liveLine = std::make_unique<TCanvasTick>(store, dark ? Qt::black : Qt::white, dark ? Qt::white : Qt::black, canvas);
         liveLine->SetProduct(LivePeriod, liveLineList);
+        liveLineProduct = product;
+        showOrdersOnLiveLine();
         liveLine->Start();
         showSheet(*canvas);
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TfrmMain.ADVColGProductDblClickCell") + ErrorText(error));
     }
+}
+
+void TfrmMain::showOrdersOnLiveLine()
+{
+    if (liveLine)
+        liveLine->SetOrders(chartOrders.ByProduct().value(liveLineProduct).Open);
 }
 
 void TfrmMain::stopLiveLine()
