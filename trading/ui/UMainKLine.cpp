@@ -137,10 +137,12 @@ void TfrmMain::connectChartTrading()
     }
     actChartTradeBar->setChecked(chartTrading.Shown);
     actConfirmChartOrders->setChecked(chartTrading.Confirm);
-    connect(trading, &QMenu::aboutToShow, this, [this] {
+    const auto caption = [this] {  // in the language in use, also after a change of it
         actChartTradeBar->setText(LanguageText(kTextTradeBar));
         actConfirmChartOrders->setText(LanguageText(kTextConfirmChartOrders));
-    });
+    };
+    caption();
+    connect(trading, &QMenu::aboutToShow, this, caption);
 }
 
 // The order's row in the open orders or, once settled, in the trade records when they list it.
