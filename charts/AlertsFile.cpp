@@ -21,11 +21,6 @@ constexpr std::array<std::pair<AlertDirection, const char *>, 3> kDirectionWords
 }};
 constexpr int kMostPauseSeconds = 7 * 24 * 3600;
 
-QString wallText(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 // 0 for a missing time; nothing for one that is not a time.
 std::optional<qint64> wallSeconds(const QJsonValue &value)
 {
@@ -46,12 +41,12 @@ QJsonObject alertObject(const PriceAlert &alert)
                        {"direction", DirectionWord(alert.Direction)},
                        {"repeating", alert.Repeating},
                        {"pause", alert.PauseSeconds},
-                       {"created", wallText(alert.Created)},
+                       {"created", WallTimeText(alert.Created)},
                        {"fired", alert.Disarmed}};
     if (alert.Expires > 0)
-        object.insert("expires", wallText(alert.Expires));
+        object.insert("expires", WallTimeText(alert.Expires));
     if (alert.LastFired > 0)
-        object.insert("last_fired", wallText(alert.LastFired));
+        object.insert("last_fired", WallTimeText(alert.LastFired));
     return object;
 }
 

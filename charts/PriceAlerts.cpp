@@ -1,5 +1,7 @@
 #include "charts/PriceAlerts.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +55,11 @@ double RoundedPrice(double price, int digits)
 {
     const double scale = std::pow(10.0, std::clamp(digits, 0, 10));
     return std::round(price * scale) / scale;
+}
+
+QString WallTimeText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 qint64 PriceAlerts::Add(PriceAlert alert)

@@ -48,6 +48,8 @@ enum class AlertState { Armed, Paused, Fired, Expired };
 AlertState StateOf(const PriceAlert &alert, qint64 now);
 // The price rounded to `digits` decimals, as the feed writes prices.
 double RoundedPrice(double price, int digits);
+// Server-clock seconds as the server's wall clock: "2026-12-14 10:05:00".
+QString WallTimeText(qint64 seconds);
 
 // One alert that fired: a line of the alerts window.
 struct AlertFiring {

@@ -7,6 +7,7 @@
 #include "charts/UChartData.h"
 #include "charts/ui/KLineChart.h"
 #include "formula/TIndicators.h"
+#include "tools/AlertsCsv.h"
 #include "tools/BarsCsv.h"
 
 #include <QCommandLineParser>
@@ -179,6 +180,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("AGK")});
     parser.addOption({"digits", QStringLiteral("decimals of the prices"), QStringLiteral("n"), QStringLiteral("2")});
     parser.addOption({"data-window", QStringLiteral("the data window over the price pane")});
+    parser.addOption({"alerts", QStringLiteral("price alerts to draw (CSV: price, direction up, down or either)"),
+                      QStringLiteral("file")});
     parser.addOption({"json", QStringLiteral("print what was drawn as JSON")});
     parser.process(app);
 
@@ -233,6 +236,12 @@ int main(int argc, char *argv[])
         chart.ShownIndicators << name.toUpper();
     }
     chart.RebuildPanes();
+    std::vector<PriceAlert> alerts;
+    if (parser.isSet("alerts") && !ReadAlertsCsv(parser.value("alerts"), chart.Digits, alerts, error)) {
+        err << error << '\n';
+        return 1;
+    }
+    chart.SetAlerts(std::move(alerts));
     const int count = int(bars->front().size());
     for (std::size_t c = 0; c < bars->size(); ++c) {
         if (!chart.SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), (*bars)[c].data(), count, c == 5)) {
@@ -266,6 +275,8 @@ int main(int argc, char *argv[])
             panes.append(paneObject(reports[pane], QRect(0, top, size->width(), height)));
             top += height;
         }
+        if (parser.isSet("alerts"))
+            AddDrawnAlerts(panes, chart);
         QJsonObject drawn{{"panes", panes}};
         if (!chart.DataWindowRect().isEmpty())
             drawn["data_window"] = dataWindowObject(chart.Readout(), chart.DataWindowRect());

@@ -459,6 +459,7 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         top += height;
     }
     painter.setClipping(false);
+    drawAlerts(painter);
     drawOrders(painter, starts);
     drawNotices(painter);
     readBar(visibleBars);
@@ -608,4 +609,19 @@ void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts
     const OrderScene scene{m_openOrders, m_settledOrdersShown ? m_settledOrders : hidden, axis,
                            close->Values[std::size_t(close->Count - 1)], now, Digits};
     m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
+}
+
+void KLineChart::SetAlerts(std::vector<PriceAlert> alerts)
+{
+    m_alerts = std::move(alerts);
+    Redraw();
+}
+
+void KLineChart::drawAlerts(QPainter &painter)
+{
+    m_drawnAlerts.clear();
+    if (m_showFs || m_alerts.empty())
+        return;
+    const qint64 now = OrderClock ? OrderClock() : WallMilliseconds(QDateTime::currentDateTime());
+    m_drawnAlerts = PaintAlerts(painter, m_texts, m_dataEngine.Painted, m_alerts, now / 1000);
 }

@@ -7,6 +7,7 @@
 
 #include "charts/ChartOrders.h"
 #include "charts/KLineGeometry.h"
+#include "charts/ui/AlertOverlay.h"
 #include "charts/ui/OrderOverlay.h"
 #include "formula/BarReadout.h"
 #include "formula/Comm.h"
@@ -162,6 +163,13 @@ public:
     // The order whose label holds (x, y); null over none.
     const DrawnOrder *OrderLabelAt(QPoint at) const;
 
+    // ---- price alerts ----
+    // The alerts of this chart's product, drawn over the price pane in their state at OrderClock.
+    void SetAlerts(std::vector<PriceAlert> alerts);
+    const std::vector<PriceAlert> &Alerts() const { return m_alerts; }
+    // What the last repaint drew of each alert.
+    const std::vector<DrawnAlert> &DrawnAlerts() const { return m_drawnAlerts; }
+
     // ---- cursor and panes ----
     int CursorX = -1;
     int CursorY = -1;  // -2: the keyboard cursor, CursorX is a bar index
@@ -239,6 +247,7 @@ private:
     std::vector<qint64> barStarts() const;
     int blankBarsAhead(const std::vector<qint64> &starts) const;
     void drawOrders(QPainter &painter, const std::vector<qint64> &starts);
+    void drawAlerts(QPainter &painter);
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
     int paneTop(int pane) const;
@@ -286,5 +295,7 @@ private:
     std::vector<SettledChartOrder> m_settledOrders;
     bool m_settledOrdersShown = true;
     std::vector<DrawnOrder> m_drawnOrders;
+    std::vector<PriceAlert> m_alerts;
+    std::vector<DrawnAlert> m_drawnAlerts;
     std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

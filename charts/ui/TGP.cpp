@@ -134,6 +134,9 @@ void TGP::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
     MouseDown(at.x(), at.y());
+    const std::optional<double> price = PlotPriceAt(DataEngine().Painted, at.y(), Digits);
+    if (event->button() == Qt::LeftButton && !ShowFs() && OnPriceAxis(DataEngine().Painted, at.x(), at.y()) && price)
+        emit AlertAsked(*price);
 }
 
 void TGP::mouseMoveEvent(QMouseEvent *event)
@@ -217,8 +220,14 @@ void TGP::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!ShowMenu)
         return;
-    HitTest(event->pos().x(), event->pos().y());
-    ContextMenu().exec(event->globalPos());
+    ContextMenuAt(event->pos()).exec(event->globalPos());
+}
+
+QMenu &TGP::ContextMenuAt(QPoint at)
+{
+    HitTest(at.x(), at.y());
+    m_menuRow = at.y();
+    return ContextMenu();
 }
 
 QMenu &TGP::ContextMenu()
@@ -233,6 +242,7 @@ QMenu &TGP::ContextMenu()
     m_bars->setChecked(KStyle() == TKStyple::ksAmericia);
     m_dataWindow->setChecked(DataWindowShown());
     m_settledOrders->setChecked(SettledOrdersShown());
+    m_alertHere->setEnabled(!ShowFs() && PlotPriceAt(DataEngine().Painted, m_menuRow, Digits));
     return shown;
 }
 
@@ -280,6 +290,11 @@ QMenu &TGP::menu()
                 StartDrawingTool(tool, kToolColour);
         })->setProperty(kTextProperty, text);
     }
+    m_alertHere = item(kTextSetAlert, false, [this] {
+        if (const std::optional<double> price = PlotPriceAt(DataEngine().Painted, m_menuRow, Digits))
+            emit AlertAsked(*price);
+    });
+    item(kTextAlertsList, false, [this] { emit AlertsListAsked(); });
     m_menu->addSeparator();
     addIndicatorItems(*m_menu);
     m_menu->addSeparator();

@@ -124,6 +124,8 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     showCloseButtons();
     frame.LoadChart(sname, symbol, period, digits, dsymbol);
     showOrders(frame);
+    showAlerts(frame);
+    connectAlerts(frame);
     captionTab(indexOf(sheet));
     saveTabs();
 }
@@ -200,6 +202,30 @@ void TQVChartXMng::showOrders(TfrmStockChart &frame)
     frame.Chart().SetOrders(orders.Open, orders.Settled);
 }
 
+void TQVChartXMng::SetAlerts(const std::vector<PriceAlert> &alerts)
+{
+    m_alerts = alerts;
+    for (int i = 0; i < count(); ++i)
+        showAlerts(Sheet(i)->Frame());
+}
+
+void TQVChartXMng::showAlerts(TfrmStockChart &frame)
+{
+    std::vector<PriceAlert> shown;
+    for (const PriceAlert &alert : m_alerts)
+        if (alert.Product.compare(frame.DSymbol(), Qt::CaseInsensitive) == 0)
+            shown.push_back(alert);
+    frame.Chart().SetAlerts(std::move(shown));
+}
+
+void TQVChartXMng::connectAlerts(TfrmStockChart &frame)
+{
+    connect(&frame.Chart(), &TGP::AlertAsked, this, [this, &frame](double price) {
+        emit AlertAsked({frame.SName(), frame.Symbol(), frame.DSymbol(), frame.Digits()}, price);
+    });
+    connect(&frame.Chart(), &TGP::AlertsListAsked, this, &TQVChartXMng::AlertsListAsked);
+}
+
 void TQVChartXMng::SetFeedCut(bool cut)
 {
     if (cut == m_feedCut)
@@ -240,6 +266,7 @@ void TQVChartXMng::DispatchTick(const TickRecord &tick)
     QMetaObject::invokeMethod(this, [this, tick] {
         for (int i = 0; i < count(); ++i)
             Sheet(i)->Frame().Data().AddTick(tick);
+        emit TickHandedOver(tick);
     }, Qt::QueuedConnection);
 }
 

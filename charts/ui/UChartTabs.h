@@ -3,6 +3,7 @@
 // chart frame, at most ten. The manager opens tabs, switches the active tab's period, and hands
 // every live tick to every tab on the GUI thread (the feed calls it on its own thread).
 
+#include "charts/PriceAlerts.h"
 #include "charts/ui/UStockChart.h"
 #include "formula/TIndicators.h"
 #include "marketdata/TickDispatcher.h"
@@ -73,6 +74,8 @@ public:
     void SetOrders(const QHash<QString, ProductOrders> &byProduct);
     // The server's wall clock in milliseconds, for the orders' countdowns.
     void SetOrderClock(std::function<qint64()> clock);
+    // The price alerts of every product: each chart draws those of its feed symbol.
+    void SetAlerts(const std::vector<PriceAlert> &alerts);
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
@@ -85,6 +88,11 @@ protected:
 
 signals:
     void TabLimitReached();
+    // Every tick, on the GUI thread, once the tabs have it.
+    void TickHandedOver(const TickRecord &tick);
+    // A chart asked for a price alert on its product, or for the list of alerts.
+    void AlertAsked(const ChartProduct &product, double price);
+    void AlertsListAsked();
     // The active tab shows another chart or its chart another period; also after every period
     // asked for, changed or not.
     void ActivePeriodChanged(int minutes);
@@ -95,6 +103,8 @@ private:
     void closeSheet(int index);
     void captionTab(int index);
     void showOrders(TfrmStockChart &frame);
+    void showAlerts(TfrmStockChart &frame);
+    void connectAlerts(TfrmStockChart &frame);
     void showCloseButtons();
     QStringList templateIndicators() const;
 
@@ -104,4 +114,5 @@ private:
     bool m_feedCut = false;
     QHash<QString, ProductOrders> m_orders;
     std::function<qint64()> m_orderClock;
+    std::vector<PriceAlert> m_alerts;
 };
