@@ -241,7 +241,7 @@ int main(int argc, char *argv[])
         err << error << '\n';
         return 1;
     }
-    chart.SetAlerts(std::move(alerts));
+    chart.SetAlerts(std::move(alerts), 0);
     const int count = int(bars->front().size());
     for (std::size_t c = 0; c < bars->size(); ++c) {
         if (!chart.SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), (*bars)[c].data(), count, c == 5)) {

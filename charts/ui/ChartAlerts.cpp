@@ -169,9 +169,9 @@ void ChartAlerts::publish()
 // The charts and the window show each alert's state now, and again when the next one changes.
 void ChartAlerts::showStates()
 {
-    m_charts.SetAlerts(m_book.All());
-    emit AlertsChanged();
     const qint64 now = Now();
+    m_charts.SetAlerts(m_book.All(), now);
+    emit AlertsChanged();
     const qint64 next = m_book.NextChange(now);
     if (next == 0) {
         m_nextChange->stop();

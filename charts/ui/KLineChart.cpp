@@ -611,17 +611,16 @@ void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts
     m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
 }
 
-void KLineChart::SetAlerts(std::vector<PriceAlert> alerts)
+void KLineChart::SetAlerts(std::vector<PriceAlert> alerts, qint64 now)
 {
     m_alerts = std::move(alerts);
+    m_alertsNow = now;
     Redraw();
 }
 
 void KLineChart::drawAlerts(QPainter &painter)
 {
     m_drawnAlerts.clear();
-    if (m_showFs || m_alerts.empty())
-        return;
-    const qint64 now = OrderClock ? OrderClock() : WallMilliseconds(QDateTime::currentDateTime());
-    m_drawnAlerts = PaintAlerts(painter, m_texts, m_dataEngine.Painted, m_alerts, now / 1000);
+    if (!m_showFs && !m_alerts.empty())
+        m_drawnAlerts = PaintAlerts(painter, m_texts, m_dataEngine.Painted, m_alerts, m_alertsNow);
 }

@@ -164,8 +164,9 @@ public:
     const DrawnOrder *OrderLabelAt(QPoint at) const;
 
     // ---- price alerts ----
-    // The alerts of this chart's product, drawn over the price pane in their state at OrderClock.
-    void SetAlerts(std::vector<PriceAlert> alerts);
+    // The alerts of this chart's product, drawn over the price pane in their state at `now`
+    // (server-clock seconds); their owner hands them over again when a state changes.
+    void SetAlerts(std::vector<PriceAlert> alerts, qint64 now);
     const std::vector<PriceAlert> &Alerts() const { return m_alerts; }
     // What the last repaint drew of each alert.
     const std::vector<DrawnAlert> &DrawnAlerts() const { return m_drawnAlerts; }
@@ -296,6 +297,7 @@ private:
     bool m_settledOrdersShown = true;
     std::vector<DrawnOrder> m_drawnOrders;
     std::vector<PriceAlert> m_alerts;
+    qint64 m_alertsNow = 0;
     std::vector<DrawnAlert> m_drawnAlerts;
     std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

@@ -202,9 +202,10 @@ void TQVChartXMng::showOrders(TfrmStockChart &frame)
     frame.Chart().SetOrders(orders.Open, orders.Settled);
 }
 
-void TQVChartXMng::SetAlerts(const std::vector<PriceAlert> &alerts)
+void TQVChartXMng::SetAlerts(const std::vector<PriceAlert> &alerts, qint64 now)
 {
     m_alerts = alerts;
+    m_alertsNow = now;
     for (int i = 0; i < count(); ++i)
         showAlerts(Sheet(i)->Frame());
 }
@@ -215,7 +216,7 @@ void TQVChartXMng::showAlerts(TfrmStockChart &frame)
     for (const PriceAlert &alert : m_alerts)
         if (alert.Product.compare(frame.DSymbol(), Qt::CaseInsensitive) == 0)
             shown.push_back(alert);
-    frame.Chart().SetAlerts(std::move(shown));
+    frame.Chart().SetAlerts(std::move(shown), m_alertsNow);
 }
 
 void TQVChartXMng::connectAlerts(TfrmStockChart &frame)

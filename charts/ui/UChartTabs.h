@@ -74,8 +74,9 @@ public:
     void SetOrders(const QHash<QString, ProductOrders> &byProduct);
     // The server's wall clock in milliseconds, for the orders' countdowns.
     void SetOrderClock(std::function<qint64()> clock);
-    // The price alerts of every product: each chart draws those of its feed symbol.
-    void SetAlerts(const std::vector<PriceAlert> &alerts);
+    // The price alerts of every product in their state at `now` (server-clock seconds): each
+    // chart draws those of its feed symbol.
+    void SetAlerts(const std::vector<PriceAlert> &alerts, qint64 now);
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
@@ -115,4 +116,5 @@ private:
     QHash<QString, ProductOrders> m_orders;
     std::function<qint64()> m_orderClock;
     std::vector<PriceAlert> m_alerts;
+    qint64 m_alertsNow = 0;
 };

@@ -59,7 +59,6 @@ void SetUpChart(KLineChart &chart)
     chart.SetZhouQi(TWeekStyle::wsMin5);
     chart.Digits = 2;
     chart.ShowBar3d = false;
-    chart.OrderClock = [] { return kNow * 1000; };
     LoadBars(chart);
 }
 
@@ -107,7 +106,7 @@ TEST_F(DrawnAlerts, EachStateDrawsItsLineAtItsPriceAcrossThePlotWithItsLabel)
         {expired, AlertState::Expired, "101.75 ↑ 已过期", qRgb(90, 90, 90), 0.4, 0.9},
     };
     for (const Case &c : cases) {
-        chart.SetAlerts({c.alert});
+        chart.SetAlerts({c.alert}, kNow);
         ASSERT_EQ(chart.DrawnAlerts().size(), 1u) << c.label;
         const DrawnAlert &drawn = chart.DrawnAlerts().front();
         const QRect plot = Painted().PlotRect;
@@ -131,7 +130,7 @@ TEST_F(DrawnAlerts, EachStateDrawsItsLineAtItsPriceAcrossThePlotWithItsLabel)
 TEST_F(DrawnAlerts, AlertsOutsideThePanesScaleAreNotDrawnAndLabelsDoNotCoverEachOther)
 {
     chart.SetAlerts({Alert(1, 150, AlertDirection::Up), Alert(2, 100.5, AlertDirection::Up),
-                     Alert(3, 100.5, AlertDirection::Down), Alert(4, 50, AlertDirection::Down)});
+                     Alert(3, 100.5, AlertDirection::Down), Alert(4, 50, AlertDirection::Down)}, kNow);
     ASSERT_EQ(chart.DrawnAlerts().size(), 2u);
     const DrawnAlert &first = chart.DrawnAlerts()[0];
     const DrawnAlert &second = chart.DrawnAlerts()[1];
@@ -142,7 +141,7 @@ TEST_F(DrawnAlerts, AlertsOutsideThePanesScaleAreNotDrawnAndLabelsDoNotCoverEach
     chart.SetShowFs(true);
     EXPECT_TRUE(chart.DrawnAlerts().empty()) << "the intraday picture has no price pane of bars";
     chart.SetShowFs(false);
-    chart.SetAlerts({});
+    chart.SetAlerts({}, kNow);
     EXPECT_TRUE(chart.DrawnAlerts().empty());
 }
 
