@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSoundEffect>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -238,8 +239,13 @@ TEST(AlertChime, PlaysOnAMachineWithoutAudioAndTheEventLoopGoesOn)
 {
     RunLogCapture log;
     AlertSound sound(QFileInfo(BuiltFile(QStringLiteral("alert.wav"))).path());
-    for (int i = 0; i < 3; ++i)
-        sound.Play();
+    const auto *effect = sound.findChild<const QSoundEffect *>();
+    ASSERT_NE(effect, nullptr);
+    sound.Play();
+    ASSERT_TRUE(WaitUntil([&] { return effect->status() != QSoundEffect::Loading; }));
+    EXPECT_EQ(effect->status(), QSoundEffect::Ready) << "the chime is a sound the toolkit reads";
+    sound.Play();
+    sound.Play();
     bool goesOn = false;
     QTimer::singleShot(0, [&] { goesOn = true; });
     EXPECT_TRUE(WaitUntil([&] { return goesOn; }));
