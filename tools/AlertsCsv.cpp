@@ -2,40 +2,29 @@
 
 #include "charts/AlertsFile.h"
 #include "charts/ui/KLineChart.h"
+#include "tools/BarsCsv.h"
 
-#include <QFile>
 #include <QJsonObject>
-#include <QTextStream>
 
 bool ReadAlertsCsv(const QString &path, int digits, std::vector<PriceAlert> &alerts, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("cannot read ") + path;
-        return false;
-    }
-    QTextStream in(&file);
-    for (int lineNumber = 1; !in.atEnd(); ++lineNumber) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
-        const QStringList fields = line.split(u',');
+    return ReadCsvLines(path, error, [&](int lineNumber, const QStringList &fields, QString &refusal) {
         PriceAlert alert;
         bool numeric = false;
         alert.Price = fields.first().trimmed().toDouble(&numeric);
         if (!numeric && lineNumber == 1)
-            continue;
+            return true;
         if (fields.size() != 2 || !numeric || alert.Price <= 0
             || !DirectionOfWord(fields.last().trimmed(), alert.Direction)) {
-            error = QStringLiteral("%1:%2: a price and up, down or either expected").arg(path).arg(lineNumber);
+            refusal = QStringLiteral("%1:%2: a price and up, down or either expected").arg(path).arg(lineNumber);
             return false;
         }
         alert.Id = qint64(alerts.size()) + 1;
         alert.Digits = digits;
         alert.Price = RoundedPrice(alert.Price, digits);
         alerts.push_back(alert);
-    }
-    return true;
+        return true;
+    });
 }
 
 void AddDrawnAlerts(QJsonArray &panes, const KLineChart &chart)

@@ -290,16 +290,16 @@ QMenu &TGP::menu()
                 StartDrawingTool(tool, kToolColour);
         })->setProperty(kTextProperty, text);
     }
-    m_alertHere = item(kTextSetAlert, false, [this] {
-        if (const std::optional<double> price = PlotPriceAt(DataEngine().Painted, m_menuRow, Digits))
-            emit AlertAsked(*price);
-    });
-    item(kTextAlertsList, false, [this] { emit AlertsListAsked(); });
     m_menu->addSeparator();
     addIndicatorItems(*m_menu);
     m_menu->addSeparator();
     m_settledOrders = item(kTextShowSettledOrders, false, [this] { SetSettledOrdersShown(!SettledOrdersShown()); });
     m_settledOrders->setCheckable(true);
+    m_alertHere = item(kTextSetAlert, false, [this] {
+        if (const std::optional<double> price = PlotPriceAt(DataEngine().Painted, m_menuRow, Digits))
+            emit AlertAsked(*price);
+    });
+    item(kTextAlertsList, false, [this] { emit AlertsListAsked(); });
     item(kTextSaveTemplate, true, [this] { SaveTemplate(TemplatePath); });
     return *m_menu;
 }

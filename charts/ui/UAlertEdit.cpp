@@ -1,6 +1,7 @@
 #include "charts/ui/UAlertEdit.h"
 
 #include "charts/ui/AlertOverlay.h"
+#include "charts/ui/ChartDialogs.h"
 #include "charts/ui/ChartTexts.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 
 #include <cmath>
@@ -79,18 +79,13 @@ TfrmAlertEdit::TfrmAlertEdit(const PriceAlert &alert, qint64 now, QWidget *paren
     edtExpires->setDisplayFormat(kTimeFormat);
     edtExpires->setDateTime(wallTime(alert.Expires > 0 ? alert.Expires : now + kDefaultLifetime));
 
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(ChartText(kTextOk), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(ChartText(kTextCancel), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *form = new QFormLayout(this);
     form->addRow(ChartText(kTextAlertProduct), new QLabel(alert.ProductName + QStringLiteral(" (") + alert.Product + u')', this));
     form->addRow(ChartText(kTextAlertPrice), edtPrice);
     form->addRow(ChartText(kTextAlertDirection), cbbDirection);
     form->addRow(switchedRow(chkRepeat, edtPause));
     form->addRow(switchedRow(chkExpires, edtExpires));
-    form->addRow(buttons);
+    form->addRow(OkCancelButtons(*this));
 }
 
 PriceAlert TfrmAlertEdit::Alert() const
