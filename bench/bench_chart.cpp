@@ -1,9 +1,11 @@
 // The K-line chart's repaint: a full-screen chart with the moving averages over the candles and
 // the MACD and KDJ panes, as the stock chart frame shows it; a tick (the last close replaced, the
 // panes' formulas run, the chart repainted); the cost of loaded bars that do not show; a tick
-// line from the feed's data-in handler to the repainted chart of three open tabs; and the GUI
-// thread's share of a core with ten tabs at the sandbox's tick rate.
+// line from the feed's data-in handler to the repainted chart of three open tabs; the GUI
+// thread's share of a core with ten tabs at the sandbox's tick rate; and a tick checked against
+// a thousand price alerts of its product.
 
+#include "charts/PriceAlerts.h"
 #include "charts/ui/KLineChart.h"
 #include "charts/ui/UChartTabs.h"
 #include "dataset/ClientDataSet.h"
@@ -300,6 +302,39 @@ void BM_TenTabsAtTheSandboxRate(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TenTabsAtTheSandboxRate)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A tick against 1,000 alerts of its product a price unit apart, the ticks going back and forth
+// past `passed` of them (0: within the gap between two, as most ticks go). The alerts examined
+// fire each time (`firing` 1) or are within their pause and fire nothing (0).
+void BM_CheckAlerts(benchmark::State &state)
+{
+    constexpr int kAlerts = 1000;
+    const auto passed = double(state.range(0));
+    const bool firing = state.range(1) != 0;
+    std::vector<PriceAlert> alerts(kAlerts);
+    for (int i = 0; i < kAlerts; ++i) {
+        PriceAlert &alert = alerts[std::size_t(i)];
+        alert.Id = i + 1;
+        alert.Product = QStringLiteral("XAUUSD");
+        alert.Price = 1000 + i;
+        alert.Repeating = true;
+        alert.PauseSeconds = firing ? 0 : 1'000'000'000;
+        alert.LastFired = 1;
+    }
+    PriceAlerts book;
+    book.Replace(std::move(alerts));
+    const double low = 1000.25;
+    const double high = passed > 0 ? low + passed : low + 0.5;
+    qint64 now = 2;
+    book.CheckTick("XAUUSD", low, now);
+    bool rise = true;
+    for (auto _ : state) {
+        const std::vector<AlertFiring> fired = book.CheckTick("XAUUSD", rise ? high : low, ++now);
+        benchmark::DoNotOptimize(fired.data());
+        rise = !rise;
+    }
+}
+BENCHMARK(BM_CheckAlerts)->ArgNames({"passed", "firing"})->Args({0, 0})->Args({10, 1})->Args({1000, 0})->Args({1000, 1});
 
 }  // namespace
 

@@ -6,7 +6,14 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
+
+// Calls `line` with each line of the file that is not blank and its number, until it returns
+// false; false when the file cannot be read (`error` says so) or a line was refused (`line` sets
+// `error`).
+bool ReadCsvLines(const QString &path, QString &error,
+                  const std::function<bool(int number, const QStringList &fields, QString &error)> &line);
 
 struct BarsCsv {
     static inline const QStringList kColumns = {"date", "time", "open", "high", "low", "close"};

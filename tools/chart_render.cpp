@@ -7,6 +7,7 @@
 #include "charts/UChartData.h"
 #include "charts/ui/KLineChart.h"
 #include "formula/TIndicators.h"
+#include "tools/AlertsCsv.h"
 #include "tools/BarsCsv.h"
 #include "tools/OrdersCsv.h"
 
@@ -180,9 +181,9 @@ QJsonArray ordersArray(const std::vector<DrawnOrder> &drawn)
     for (const DrawnOrder &order : drawn)
         orders.append(QJsonObject{{"id", order.Id},
                                   {"settled", order.Settled},
-                                  {"y", order.Row},
-                                  {"x_first", order.FirstColumn},
-                                  {"x_last", order.LastColumn},
+                                  {"row", order.Row},
+                                  {"first_x", order.FirstColumn},
+                                  {"last_x", order.LastColumn},
                                   {"label", order.Text},
                                   {"label_rect", rectObject(order.Label)}});
     return orders;
@@ -229,6 +230,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("YYYYMMDD HHMMSS")});
     parser.addOption({"rate", QStringLiteral("the payout rate of open orders in percent"), QStringLiteral("percent"),
                       QStringLiteral("80")});
+    parser.addOption({"alerts", QStringLiteral("price alerts to draw (CSV: price, direction up, down or either)"),
+                      QStringLiteral("file")});
     parser.addOption({"json", QStringLiteral("print what was drawn as JSON")});
     parser.process(app);
 
@@ -283,6 +286,12 @@ int main(int argc, char *argv[])
         chart.ShownIndicators << name.toUpper();
     }
     chart.RebuildPanes();
+    std::vector<PriceAlert> alerts;
+    if (parser.isSet("alerts") && !ReadAlertsCsv(parser.value("alerts"), chart.Digits, alerts, error)) {
+        err << error << '\n';
+        return 1;
+    }
+    chart.SetAlerts(std::move(alerts), 0);
     const int count = int(bars->front().size());
     for (std::size_t c = 0; c < bars->size(); ++c) {
         if (!chart.SetSeries(QString::fromLatin1(KLineColumns::kNames[c]), (*bars)[c].data(), count, c == 5)) {
@@ -324,6 +333,8 @@ int main(int argc, char *argv[])
             panes.append(shown);
             top += height;
         }
+        if (parser.isSet("alerts"))
+            AddDrawnAlerts(panes, chart);
         QJsonObject drawn{{"panes", panes}};
         if (!chart.DataWindowRect().isEmpty())
             drawn["data_window"] = dataWindowObject(chart.Readout(), chart.DataWindowRect());

@@ -14,6 +14,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+QDialogButtonBox *OkCancelButtons(QDialog &dialog)
+{
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(ChartText(kTextOk), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(ChartText(kTextCancel), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
 TfrmChartObjs::TfrmChartObjs(QWidget *parent, const QStringList &names, const TIndicators *catalogue)
     : QDialog(parent)
     , m_list(new QTreeWidget(this))
@@ -34,15 +44,10 @@ TfrmChartObjs::TfrmChartObjs(QWidget *parent, const QStringList &names, const TI
         auto *row = new QTreeWidgetItem(m_list, {name, title, ChartText(kTextIndicator)});
         row->setCheckState(0, Qt::Checked);
     }
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(ChartText(kTextOk), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(ChartText(kTextCancel), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(new QLabel(ChartText(kTextObjectListNote), this));
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(*this));
     resize(360, 280);
 }
 

@@ -6,11 +6,15 @@
 #include <QDialog>
 #include <QStringList>
 
+class QDialogButtonBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 class TIndicators;
+
+// "确定" (the default) and "取消" of a dialog, in the language in use, accepting and rejecting it.
+QDialogButtonBox *OkCancelButtons(QDialog &dialog);
 
 class TfrmChartObjs : public QDialog {
     Q_OBJECT

@@ -459,6 +459,7 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         top += height;
     }
     painter.setClipping(false);
+    drawAlerts(painter);
     drawOrders(painter, starts);
     drawNotices(painter);
     readBar(visibleBars);
@@ -646,4 +647,18 @@ std::optional<std::vector<QRect>> KLineChart::RefreshCountdowns()
     if (!m_dataWindowRect.isEmpty())
         covering.push_back(m_dataWindowRect);
     return ::RefreshCountdowns(m_picture, m_texts, m_drawnOrders, scene, m_dataEngine.Painted.PlotRect, covering);
+}
+
+void KLineChart::SetAlerts(std::vector<PriceAlert> alerts, qint64 now)
+{
+    m_alerts = std::move(alerts);
+    m_alertsNow = now;
+    Redraw();
+}
+
+void KLineChart::drawAlerts(QPainter &painter)
+{
+    m_drawnAlerts.clear();
+    if (!m_showFs && !m_alerts.empty())
+        m_drawnAlerts = PaintAlerts(painter, m_texts, m_dataEngine.Painted, m_alerts, m_alertsNow);
 }

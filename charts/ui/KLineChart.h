@@ -7,6 +7,7 @@
 
 #include "charts/ChartOrders.h"
 #include "charts/KLineGeometry.h"
+#include "charts/ui/AlertOverlay.h"
 #include "charts/ui/OrderOverlay.h"
 #include "formula/BarReadout.h"
 #include "formula/Comm.h"
@@ -176,6 +177,14 @@ public:
     // whole instead (a label changed its size or lies under something drawn after it).
     std::optional<std::vector<QRect>> RefreshCountdowns();
 
+    // ---- price alerts ----
+    // The alerts of this chart's product, drawn over the price pane in their state at `now`
+    // (server-clock seconds); their owner hands them over again when a state changes.
+    void SetAlerts(std::vector<PriceAlert> alerts, qint64 now);
+    const std::vector<PriceAlert> &Alerts() const { return m_alerts; }
+    // What the last repaint drew of each alert.
+    const std::vector<DrawnAlert> &DrawnAlerts() const { return m_drawnAlerts; }
+
     // ---- cursor and panes ----
     int CursorX = -1;
     int CursorY = -1;  // -2: the keyboard cursor, CursorX is a bar index
@@ -253,6 +262,7 @@ private:
     std::vector<qint64> barStarts() const;
     int blankBarsAhead(const std::vector<qint64> &starts) const;
     void drawOrders(QPainter &painter, const std::vector<qint64> &starts);
+    void drawAlerts(QPainter &painter);
     void applyDisplay(bool focused);
     void fillBackground(QPainter &painter, const QRect &pane);
     int paneTop(int pane) const;
@@ -305,5 +315,8 @@ private:
     std::optional<ChartOrder> m_orderPreview;
     QRect m_previewLabel;
     std::vector<QRect> m_noticeRects;  // drawn after the orders
+    std::vector<PriceAlert> m_alerts;
+    qint64 m_alertsNow = 0;
+    std::vector<DrawnAlert> m_drawnAlerts;
     std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
 };

@@ -174,6 +174,9 @@ void TGP::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
     MouseDown(at.x(), at.y());
+    const std::optional<double> price = PlotPriceAt(DataEngine().Painted, at.y(), Digits);
+    if (event->button() == Qt::LeftButton && !ShowFs() && OnPriceAxis(DataEngine().Painted, at.x(), at.y()) && price)
+        emit AlertAsked(*price);
 }
 
 void TGP::mouseMoveEvent(QMouseEvent *event)
@@ -265,8 +268,14 @@ void TGP::contextMenuEvent(QContextMenuEvent *event)
         showOrderMenu(*order, event->globalPos());
         return;
     }
-    HitTest(event->pos().x(), event->pos().y());
-    ContextMenu().exec(event->globalPos());
+    ContextMenuAt(event->pos()).exec(event->globalPos());
+}
+
+QMenu &TGP::ContextMenuAt(QPoint at)
+{
+    HitTest(at.x(), at.y());
+    m_menuRow = at.y();
+    return ContextMenu();
 }
 
 // Over an order's label: its record, and the order in the main window's list.
@@ -296,6 +305,7 @@ QMenu &TGP::ContextMenu()
     m_bars->setChecked(KStyle() == TKStyple::ksAmericia);
     m_dataWindow->setChecked(DataWindowShown());
     m_settledOrders->setChecked(SettledOrdersShown());
+    m_alertHere->setEnabled(!ShowFs() && PlotPriceAt(DataEngine().Painted, m_menuRow, Digits));
     return shown;
 }
 
@@ -348,6 +358,11 @@ QMenu &TGP::menu()
     m_menu->addSeparator();
     m_settledOrders = item(kTextShowSettledOrders, false, [this] { SetSettledOrdersShown(!SettledOrdersShown()); });
     m_settledOrders->setCheckable(true);
+    m_alertHere = item(kTextSetAlert, false, [this] {
+        if (const std::optional<double> price = PlotPriceAt(DataEngine().Painted, m_menuRow, Digits))
+            emit AlertAsked(*price);
+    });
+    item(kTextAlertsList, false, [this] { emit AlertsListAsked(); });
     item(kTextSaveTemplate, true, [this] { SaveTemplate(TemplatePath); });
     return *m_menu;
 }

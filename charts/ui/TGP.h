@@ -31,6 +31,8 @@ public:
     // the commands that need a pane enabled only over one, the candle style and the data window
     // checked.
     QMenu &ContextMenu();
+    // The context menu as it pops up at `at`: an alert is set at the price there.
+    QMenu &ContextMenuAt(QPoint at);
 
 signals:
     // The user scrolled to the oldest bar held.
@@ -39,6 +41,10 @@ signals:
     void TradeKeyPressed(int direction);
     // "在订单列表中显示" on the label of an order.
     void OrderListAsked(qint64 id, bool settled);
+    // The user asked for a price alert at `price` (from the menu or a click on the price axis),
+    // or for the list of alerts.
+    void AlertAsked(double price);
+    void AlertsListAsked();
 
 protected:
     void OldestBarShown() override { emit OldestBarReached(); }
@@ -75,5 +81,7 @@ private:
     QAction *m_bars = nullptr;
     QAction *m_dataWindow = nullptr;
     QAction *m_settledOrders = nullptr;
+    QAction *m_alertHere = nullptr;
+    int m_menuRow = -1;  // where the menu popped up, for an alert at its price
     QTimer *m_countdown;  // the labels drawn again each second while open orders count down
 };

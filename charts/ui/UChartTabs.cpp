@@ -124,6 +124,8 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     showCloseButtons();
     frame.LoadChart(sname, symbol, period, digits, dsymbol);
     showOrders(frame);
+    showAlerts(frame);
+    connectAlerts(frame);
     captionTab(indexOf(sheet));
     saveTabs();
     emit ChartOpened(&frame);
@@ -201,6 +203,31 @@ void TQVChartXMng::showOrders(TfrmStockChart &frame)
     frame.Chart().SetOrders(orders.Open, orders.Settled);
 }
 
+void TQVChartXMng::SetAlerts(const std::vector<PriceAlert> &alerts, qint64 now)
+{
+    m_alerts = alerts;
+    m_alertsNow = now;
+    for (int i = 0; i < count(); ++i)
+        showAlerts(Sheet(i)->Frame());
+}
+
+void TQVChartXMng::showAlerts(TfrmStockChart &frame)
+{
+    std::vector<PriceAlert> shown;
+    for (const PriceAlert &alert : m_alerts)
+        if (alert.Product.compare(frame.DSymbol(), Qt::CaseInsensitive) == 0)
+            shown.push_back(alert);
+    frame.Chart().SetAlerts(std::move(shown), m_alertsNow);
+}
+
+void TQVChartXMng::connectAlerts(TfrmStockChart &frame)
+{
+    connect(&frame.Chart(), &TGP::AlertAsked, this, [this, &frame](double price) {
+        emit AlertAsked({frame.SName(), frame.Symbol(), frame.DSymbol(), frame.Digits()}, price);
+    });
+    connect(&frame.Chart(), &TGP::AlertsListAsked, this, &TQVChartXMng::AlertsListAsked);
+}
+
 void TQVChartXMng::SetFeedCut(bool cut)
 {
     if (cut == m_feedCut)
@@ -241,6 +268,7 @@ void TQVChartXMng::DispatchTick(const TickRecord &tick)
     QMetaObject::invokeMethod(this, [this, tick] {
         for (int i = 0; i < count(); ++i)
             Sheet(i)->Frame().Data().AddTick(tick);
+        emit TickHandedOver(tick);
     }, Qt::QueuedConnection);
 }
 

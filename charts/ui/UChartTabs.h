@@ -3,6 +3,7 @@
 // chart frame, at most ten. The manager opens tabs, switches the active tab's period, and hands
 // every live tick to every tab on the GUI thread (the feed calls it on its own thread).
 
+#include "charts/PriceAlerts.h"
 #include "charts/ui/UStockChart.h"
 #include "formula/TIndicators.h"
 #include "marketdata/TickDispatcher.h"
@@ -73,6 +74,9 @@ public:
     void SetOrders(const QHash<QString, ProductOrders> &byProduct);
     // The server's wall clock in milliseconds, for the orders' countdowns.
     void SetOrderClock(std::function<qint64()> clock);
+    // The price alerts of every product in their state at `now` (server-clock seconds): each
+    // chart draws those of its feed symbol.
+    void SetAlerts(const std::vector<PriceAlert> &alerts, qint64 now);
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
@@ -87,6 +91,11 @@ signals:
     void TabLimitReached();
     // A new tab's chart is open (its history may still be on the way).
     void ChartOpened(TfrmStockChart *frame);
+    // Every tick, on the GUI thread, once the tabs have it.
+    void TickHandedOver(const TickRecord &tick);
+    // A chart asked for a price alert on its product, or for the list of alerts.
+    void AlertAsked(const ChartProduct &product, double price);
+    void AlertsListAsked();
     // The active tab shows another chart or its chart another period; also after every period
     // asked for, changed or not.
     void ActivePeriodChanged(int minutes);
@@ -97,6 +106,8 @@ private:
     void closeSheet(int index);
     void captionTab(int index);
     void showOrders(TfrmStockChart &frame);
+    void showAlerts(TfrmStockChart &frame);
+    void connectAlerts(TfrmStockChart &frame);
     void showCloseButtons();
     QStringList templateIndicators() const;
 
@@ -106,4 +117,6 @@ private:
     bool m_feedCut = false;
     QHash<QString, ProductOrders> m_orders;
     std::function<qint64()> m_orderClock;
+    std::vector<PriceAlert> m_alerts;
+    qint64 m_alertsNow = 0;
 };

@@ -305,21 +305,21 @@ TEST(ChartRenderTest, DrawsOrdersFromAFileAndReportsWhereTheyWent)
     const double min = price[QStringLiteral("min")].toDouble();
     const int bottom = plot[QStringLiteral("y")].toInt() + plot[QStringLiteral("height")].toInt();
     const auto rowOf = [&](double value) { return bottom - (value - min) * plot[QStringLiteral("height")].toInt() / (max - min); };
-    EXPECT_NEAR(open[QStringLiteral("y")].toInt(), rowOf(entry), 1.5);
-    EXPECT_NEAR(settled[QStringLiteral("y")].toInt(), rowOf(settle), 1.5);
+    EXPECT_NEAR(open[QStringLiteral("row")].toInt(), rowOf(entry), 1.5);
+    EXPECT_NEAR(settled[QStringLiteral("row")].toInt(), rowOf(settle), 1.5);
     EXPECT_EQ(open[QStringLiteral("id")].toInt(), 7);
     EXPECT_FALSE(open[QStringLiteral("settled")].toBool());
     EXPECT_TRUE(settled[QStringLiteral("settled")].toBool());
     const int barWidth = int(price[QStringLiteral("bar_width")].toDouble());
     const int newestColumn = plot[QStringLiteral("x")].toInt() + (399 - price[QStringLiteral("first_bar")].toInt()) * barWidth;
-    EXPECT_GT(open[QStringLiteral("x_last")].toInt(), newestColumn) << "the close lies past the newest bar";
-    EXPECT_LT(open[QStringLiteral("x_first")].toInt(), settled[QStringLiteral("x_first")].toInt());
+    EXPECT_GT(open[QStringLiteral("last_x")].toInt(), newestColumn) << "the close lies past the newest bar";
+    EXPECT_LT(open[QStringLiteral("first_x")].toInt(), settled[QStringLiteral("first_x")].toInt());
     const bool winning = history.close[399] > entry;
     const QString result = history.close[399] == entry ? QStringLiteral("0.00") : winning ? QStringLiteral("+80.00") : QStringLiteral("-100.00");
     EXPECT_EQ(open[QStringLiteral("label")].toString(), QStringLiteral("买涨 100 · ") + result + QStringLiteral(" · 05:00"));
     EXPECT_EQ(settled[QStringLiteral("label")].toString(), QStringLiteral("输 -50.00"));
     const QImage picture(png);
-    const QRgb lineColour = picture.pixel(open[QStringLiteral("x_last")].toInt() - 2, open[QStringLiteral("y")].toInt()) | 0xFF000000;
+    const QRgb lineColour = picture.pixel(open[QStringLiteral("last_x")].toInt() - 2, open[QStringLiteral("row")].toInt()) | 0xFF000000;
     EXPECT_EQ(lineColour, winning ? qRgb(255, 0, 0) : qRgb(104, 180, 255)) << "the line in the colour of its state";
 
     file.open(QIODevice::Append);

@@ -44,7 +44,7 @@ class Installation(unittest.TestCase):
         for program in ('zor', 'client'):
             with self.subTest(program):
                 self.assertTrue(os.access(os.path.join(bin_dir, program), os.X_OK))
-        for name in ('LGpack.lg', 'Chart.ind', 'manual/zh.html', 'manual/en.html'):
+        for name in ('LGpack.lg', 'Chart.ind', 'alert.wav', 'manual/zh.html', 'manual/en.html'):
             with self.subTest(name):
                 self.assertTrue(os.path.isfile(os.path.join(bin_dir, name)))
 

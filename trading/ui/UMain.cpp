@@ -171,6 +171,7 @@ void TfrmMain::buildActions()
     actAbout = action("actAbout", QStringLiteral("关于"));
     actManual = action("actManual", QStringLiteral("使用手册"));
     ActPartner = action("ActPartner", QStringLiteral("伙伴信息"));
+    actAlerts = action("actAlerts", QStringLiteral("价格提醒"));
 
     connect(actRelogin, &QAction::triggered, this, [this] { openForm(FormName::Login); });
     connect(actLogout, &QAction::triggered, this, &TfrmMain::logOut);
@@ -248,7 +249,7 @@ void TfrmMain::buildMenus()
     QMenu *periods = trading->addMenu(QStringLiteral("K线周期"));
     periods->menuAction()->setObjectName(QStringLiteral("actPeriods"));
     periods->addActions(periodActions);
-    menu("actTool", QStringLiteral("交易工具(&T)"), {actCalc, actNotepad});
+    menu("actTool", QStringLiteral("交易工具(&T)"), {actCalc, actNotepad, actAlerts});
     QMenu *help = menu("actHelp", QStringLiteral("平台帮助(&A)"), {actAbout, actManual});
     QMenu *languages = help->addMenu(QStringLiteral("语言"));
     languages->menuAction()->setObjectName(QStringLiteral("actLanguage"));

@@ -28,6 +28,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QToolBar;
+class ChartAlerts;
 class TCanvasTick;
 class TQVChartXMng;
 class TfrmCanvas;
@@ -89,6 +90,7 @@ public:
     QList<QPushButton *> periodButtons;  // btnM1 ... btnD1
     TQVChartXMng *chartTabs = nullptr;  // the K-line page's chart tabs
     ChartOrderBook chartOrders;         // the desk's orders as the charts draw them
+    ChartAlerts *chartAlerts = nullptr;  // the price alerts, checked on every tick the chart tabs get
     QTabWidget *RzPageControl1 = nullptr;
     QTableWidget *ADVColGBill = nullptr;
     TQueryBar *pnlquery = nullptr;  // the trade records' range, direction and query button
@@ -211,6 +213,7 @@ private:
     QAction *actAbout = nullptr;
     QAction *actManual = nullptr;
     QAction *ActPartner = nullptr;
+    QAction *actAlerts = nullptr;
     QToolBar *RzToolbar1 = nullptr;
     QLabel *pnltime = nullptr;
     QSplitter *RzSplitter1 = nullptr;

@@ -3,6 +3,7 @@
 
 #include "trading/ui/UMain.h"
 
+#include "charts/ui/ChartAlerts.h"
 #include "charts/ui/ChartTexts.h"
 #include "charts/ui/UChartTabs.h"
 #include "marketdata/UAcceptTick.h"
@@ -74,6 +75,8 @@ QWidget *TfrmMain::buildKLinePage()
     pnl1->setObjectName(QStringLiteral("pnl1"));
     chartTabs = new TQVChartXMng(installFolder, pnl1);
     SetTag(*chartTabs, kUntranslatedTag);
+    chartAlerts = new ChartAlerts(installFolder, *chartTabs, this);
+    connect(actAlerts, &QAction::triggered, chartAlerts, [this] { chartAlerts->ShowWindow(); });
     auto *layout = new QVBoxLayout(pnl1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chartTabs);
