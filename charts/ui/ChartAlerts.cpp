@@ -134,7 +134,11 @@ TfrmAlerts &ChartAlerts::ShowWindow()
 void ChartAlerts::CheckTick(const TickRecord &tick)
 {
     const std::string_view symbol(tick.symbol, qstrnlen(tick.symbol, sizeof tick.symbol));
-    const std::vector<AlertFiring> fired = m_book.CheckTick(symbol, tick.price, Now());
+    const qint64 now = Now();
+    // The server's clock may have jumped (it is read at the login) past a change the timer waits for.
+    if (m_nextChangeAt > 0 && now >= m_nextChangeAt)
+        showStates();
+    const std::vector<AlertFiring> fired = m_book.CheckTick(symbol, tick.price, now);
     if (fired.empty())
         return;
     for (const AlertFiring &firing : fired) {
@@ -173,6 +177,7 @@ void ChartAlerts::showStates()
     m_charts.SetAlerts(m_book.All(), now);
     emit AlertsChanged();
     const qint64 next = m_book.NextChange(now);
+    m_nextChangeAt = next;
     if (next == 0) {
         m_nextChange->stop();
         return;

@@ -76,6 +76,7 @@ private:
     AlertSound *m_sound;
     DesktopNotifier *m_notifier;
     QTimer *m_nextChange;  // when an alert expires or its pause ends
+    qint64 m_nextChangeAt = 0;
     std::deque<AlertFiring> m_fired;
     QPointer<TfrmAlerts> m_window;
 };

@@ -174,9 +174,10 @@ void TGP::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
     MouseDown(at.x(), at.y());
-    const std::optional<double> price = PlotPriceAt(DataEngine().Painted, at.y(), Digits);
-    if (event->button() == Qt::LeftButton && !ShowFs() && OnPriceAxis(DataEngine().Painted, at.x(), at.y()) && price)
-        emit AlertAsked(*price);
+    if (event->button() != Qt::LeftButton || ShowFs() || !OnPriceAxis(DataEngine().Painted, at.x(), at.y()))
+        return;
+    if (const std::optional<double> price = PlotPriceAt(DataEngine().Painted, at.y(), Digits))
+        emit AlertAsked(*price);  // a click on the price axis
 }
 
 void TGP::mouseMoveEvent(QMouseEvent *event)

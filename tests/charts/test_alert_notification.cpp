@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -32,13 +33,29 @@ const QString kNotifierBus = QStringLiteral("alerts notifier");
 const QString kServiceBus = QStringLiteral("notification service");
 
 // A dbus-daemon of the test's own, ended with the test; should the test program die, the daemon
-// gets SIGTERM as its parent goes.
+// gets SIGTERM as its parent goes. A session bus that starts no services: the notification
+// services the machine has installed stay out of the test.
 class OwnSessionBus {
 public:
     OwnSessionBus()
     {
+        const QString config = m_folder.filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
+</busconfig>
+)").arg(m_folder.path()).toUtf8());
+        file.close();
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address=1")});
         m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start();
         if (m_daemon.waitForReadyRead())
@@ -62,6 +79,7 @@ public:
     const QString &Address() const { return m_address; }
 
 private:
+    QTemporaryDir m_folder;
     QProcess m_daemon;
     QString m_address;
     QStringList m_connections;
@@ -155,12 +173,11 @@ TEST_F(AlertNotification, NoNotificationWhileTheTerminalIsTheActiveApplication)
 TEST_F(AlertNotification, WithoutTheServiceTheRunLogSaysSoOnceUntilOneGetsThrough)
 {
     QSignalSpy failed(&notifier, &DesktopNotifier::Failed);
-    // Unknown, or a service file of the machine's whose daemon cannot start on the test's bus.
-    const QString logged = QStringLiteral("DesktopNotifier.Notify: org.freedesktop.DBus.Error.");
+    const QString logged = QStringLiteral("DesktopNotifier.Notify: org.freedesktop.DBus.Error.ServiceUnknown");
     notifier.Notify(QStringLiteral("价格提醒: 黄金"), QStringLiteral("上穿 1850.00, 现价 1851.25"));
     notifier.Notify(QStringLiteral("again"), {});
     ASSERT_TRUE(WaitUntil([&] { return failed.size() == 2; }));
-    EXPECT_EQ(log.count(logged), 1) << qPrintable(log.text());
+    EXPECT_EQ(log.count(logged), 1) << log.text().toStdString();
 
     ASSERT_TRUE(StartService());
     QSignalSpy shown(&notifier, &DesktopNotifier::Shown);

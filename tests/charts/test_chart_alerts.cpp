@@ -211,6 +211,22 @@ TEST_F(AlertsAtWork, AnAlertShowsExpiredOnceItsTimeHasCome)
     EXPECT_EQ(Chart().DrawnAlerts().front().State, AlertState::Expired) << "the chart shows it too";
 }
 
+TEST_F(AlertsAtWork, AnAlertThatExpiredBeforeTheServersClockWasReadShowsExpiredAtTheFirstTick)
+{
+    PriceAlert alert = Alert("XAUUSD", 1850, AlertDirection::Up);
+    alert.Id = 1;
+    alert.Expires = kNow - 3600;
+    ASSERT_TRUE(SaveAlerts(install.filePath(QStringLiteral("alerts.json")), {alert}));
+    now = 0;  // before the login the terminal has no server clock
+    Restart();
+    TfrmAlerts &window = alerts->ShowWindow();
+    EXPECT_EQ(Row(window, 0)[TfrmAlerts::StateColumn], QStringLiteral("有效"));
+    now = kNow;
+    Tick("XAGUSD", 23.5);  // a tick of any product
+    EXPECT_TRUE(WaitUntil([&] { return Row(window, 0)[TfrmAlerts::StateColumn] == QStringLiteral("已过期"); }))
+        << "the timer waits an hour for the change as the clock of the start saw it";
+}
+
 TEST_F(AlertsAtWork, TheWindowSpeaksTheLanguageInUse)
 {
     Language = new TLanguage(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
