@@ -95,6 +95,24 @@ public:
         m_chart.SetOrders(std::move(opened), std::move(closed));
     }
 
+    // `count` alerts about the last close, every state among them.
+    void AddAlerts(int count)
+    {
+        std::vector<PriceAlert> alerts;
+        const qint64 now = m_barStarts.back();
+        for (int i = 0; i < count; ++i) {
+            PriceAlert alert;
+            alert.Id = i + 1;
+            alert.Product = QStringLiteral("AGK");
+            alert.Price = m_lastClose + (i - count / 2) * 0.07;
+            alert.Direction = AlertDirection(i % 3);
+            alert.Disarmed = i % 4 == 1;
+            alert.Expires = i % 4 == 2 ? now - 60 : 0;
+            alerts.push_back(alert);
+        }
+        m_chart.SetAlerts(std::move(alerts), now);
+    }
+
 private:
     DiscardedMessages m_messages;
     TIndicators m_catalogue;
@@ -131,24 +149,26 @@ void BM_Tick(benchmark::State &state)
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
 
-// The full-screen repaint of BM_Repaint/1920/1080/1500/1 with the trader's orders on it: 50 open
-// orders with their labels and 20 settled markers (compare with that figure).
+// The full-screen repaint of BM_Repaint/1920/1080/1500/1 with the trader's orders and alerts on it:
+// 50 open orders with their labels, 20 settled markers and 20 alerts (compare with that figure).
 void BM_RepaintWithOrders(benchmark::State &state)
 {
     Chart chart(QSize(1920, 1080), 1500, 1);
     chart.AddOrders(50, 20);
+    chart.AddAlerts(20);
     for (auto _ : state)
         chart.Get().Render(false);
     state.counters["drawn_orders"] = double(chart.Get().DrawnOrders().size());
 }
 BENCHMARK(BM_RepaintWithOrders)->Unit(benchmark::kMillisecond);
 
-// The orders' part of that repaint alone: lines, marks and labels painted over the chart as it
-// was last painted.
+// The orders' and alerts' part of that repaint alone: lines, marks and labels painted over the
+// chart as it was last painted.
 void BM_OrderOverlay(benchmark::State &state)
 {
     Chart chart(QSize(1920, 1080), 1500, 1);
     chart.AddOrders(50, 20);
+    chart.AddAlerts(20);
     KLineChart &shown = chart.Get();
     QImage picture = shown.Picture().copy();
     QPainter painter(&picture);
@@ -156,10 +176,13 @@ void BM_OrderOverlay(benchmark::State &state)
     const OrderTimeAxis axis(chart.BarStarts(), 1);
     OrderLabelCache labels;
     const OrderScene scene{shown.OpenOrders(), shown.SettledOrders(), axis, chart.LastClose(), shown.OrderNow(), 2, &labels};
+    const qint64 now = shown.OrderNow() / 1000;
     std::size_t drawn = 0;
-    for (auto _ : state)
-        drawn = PaintOrders(painter, texts, shown.DataEngine().Painted, scene).size();
-    state.counters["drawn_orders"] = double(drawn);
+    for (auto _ : state) {
+        drawn = PaintAlerts(painter, texts, shown.DataEngine().Painted, shown.Alerts(), now).size();
+        drawn += PaintOrders(painter, texts, shown.DataEngine().Painted, scene).size();
+    }
+    state.counters["drawn"] = double(drawn);
 }
 BENCHMARK(BM_OrderOverlay)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include "charts/ui/ChartDrawings.h"
 #include "charts/ui/ChartTexts.h"
+#include "charts/ui/RowFiller.h"
 #include "formula/ui/TextStamps.h"
 
 #include <QPainter>
@@ -15,18 +16,22 @@ constexpr QRgb kFiredColour = qRgb(150, 150, 150);
 constexpr QRgb kExpiredColour = qRgb(90, 90, 90);
 constexpr int kLabelGap = 2;  // between the label and the plot's right edge, and between labels
 
-Qt::PenStyle lineStyle(AlertState state)
+// The line's look by its state: solid while armed, dashed while paused or expired, dotted once
+// fired (the pen's dash and dot patterns, filled row by row: a dashed pen costs several times more).
+void drawLine(RowFiller &rows, const DrawnAlert &shown, QRgb colour)
 {
-    switch (state) {
+    switch (shown.State) {
     case AlertState::Armed:
-        return Qt::SolidLine;
+        rows.Fill(shown.FirstColumn, shown.LastColumn, shown.Row, colour);
+        return;
     case AlertState::Paused:
     case AlertState::Expired:
-        return Qt::DashLine;
+        rows.Dashes(shown.FirstColumn, shown.LastColumn, shown.Row, colour, 4, 2);
+        return;
     case AlertState::Fired:
         break;
     }
-    return Qt::DotLine;
+    rows.Dashes(shown.FirstColumn, shown.LastColumn, shown.Row, colour, 1, 2);
 }
 
 QRgb labelInk(AlertState state)
@@ -122,6 +127,7 @@ std::vector<DrawnAlert> PaintAlerts(QPainter &painter, TextStamps &texts, const 
     const DrawingView view = DrawingViewOf(painted);
     painter.save();
     painter.setClipRect(plot);
+    RowFiller rows(painter, plot);
     for (const PriceAlert &alert : alerts) {
         const AlertState state = StateOf(alert, now);
         DrawnAlert shown{alert.Id, alert.Price, alert.Direction, state, view.Row(alert.Price), plot.left(), plot.right(),
@@ -129,8 +135,7 @@ std::vector<DrawnAlert> PaintAlerts(QPainter &painter, TextStamps &texts, const 
         if (shown.Row < plot.top() || shown.Row > plot.bottom())
             continue;
         const QColor colour = QColor::fromRgb(AlertColour(state));
-        painter.setPen(QPen(colour, 1, lineStyle(state)));
-        painter.drawLine(shown.FirstColumn, shown.Row, shown.LastColumn, shown.Row);
+        drawLine(rows, shown, colour.rgb());
         const QImage &stamp = texts.Stamp(u' ' + shown.Text + u' ', labelInk(state), colour.rgb());
         shown.Label = labelPlace(stamp.size(), shown.Row, plot, drawn);
         painter.drawImage(shown.Label.topLeft(), stamp);

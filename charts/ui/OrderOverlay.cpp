@@ -2,6 +2,7 @@
 
 #include "charts/ui/ChartDrawings.h"
 #include "charts/ui/ChartTexts.h"
+#include "charts/ui/RowFiller.h"
 #include "formula/ui/TextStamps.h"
 #include "shell/TextFormat.h"
 
@@ -82,42 +83,6 @@ public:
 
 private:
     std::vector<QRect> m_lowestFirst;
-};
-
-// The marks are filled a pixel row at a time, straight into the chart's picture when painting
-// into one: a chart may hold many orders, and a painter's fill costs more than the row.
-class RowFiller {
-public:
-    RowFiller(QPainter &painter, const QRect &clip)
-        : m_painter(painter)
-        , m_clip(clip)
-    {
-        QPaintDevice *device = painter.device();
-        auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-        const bool plain = image && image->depth() == 32 && painter.transform().isIdentity()
-                        && image->format() != QImage::Format_ARGB32_Premultiplied;
-        m_image = plain ? image : nullptr;
-        m_clip &= QRect(QPoint(0, 0), device ? QSize(device->width(), device->height()) : QSize());
-    }
-
-    void Fill(int left, int right, int y, QRgb colour)
-    {
-        left = std::max(left, m_clip.left());
-        right = std::min(right, m_clip.right());
-        if (y < m_clip.top() || y > m_clip.bottom() || left > right)
-            return;
-        if (!m_image) {
-            m_painter.fillRect(left, y, right - left + 1, 1, QColor::fromRgb(colour));
-            return;
-        }
-        auto *line = reinterpret_cast<QRgb *>(m_image->scanLine(y));
-        std::fill(line + left, line + right + 1, colour | 0xFF000000);
-    }
-
-private:
-    QPainter &m_painter;
-    QRect m_clip;
-    QImage *m_image = nullptr;
 };
 
 // A triangle pointing up or down from its base across `at`'s column, its tip a mark's size away.
