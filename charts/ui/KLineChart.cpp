@@ -601,8 +601,17 @@ std::vector<qint64> KLineChart::barStarts() const
         return starts;
     const int count = std::min(dates->Count, times->Count);
     starts.reserve(std::size_t(count));
-    for (int bar = 0; bar < count; ++bar)
-        starts.push_back(BarStartSeconds(dates->Values[std::size_t(bar)], times->Values[std::size_t(bar)]));
+    double day = -1;
+    qint64 dayStart = 0;  // bars of a day share its date: the calendar is asked once a day
+    for (int bar = 0; bar < count; ++bar) {
+        const double date = dates->Values[std::size_t(bar)];
+        if (date != day) {
+            day = date;
+            dayStart = BarStartSeconds(date, 0);
+        }
+        const int clock = int(times->Values[std::size_t(bar)]);
+        starts.push_back(dayStart + (clock / 100) * 3600 + (clock % 100) * 60);
+    }
     return starts;
 }
 

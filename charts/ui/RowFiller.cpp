@@ -32,6 +32,17 @@ void RowFiller::Fill(int left, int right, int y, QRgb colour)
 
 void RowFiller::Dashes(int left, int right, int y, QRgb colour, int on, int off)
 {
-    for (int start = left; start <= right; start += on + off)
-        Fill(start, std::min(start + on - 1, right), y, colour);
+    if (!m_image || y < m_clip.top() || y > m_clip.bottom()) {
+        for (int start = left; start <= right; start += on + off)
+            Fill(start, std::min(start + on - 1, right), y, colour);
+        return;
+    }
+    auto *line = reinterpret_cast<QRgb *>(m_image->scanLine(y));
+    const int last = std::min(right, m_clip.right());
+    for (int start = left; start <= last; start += on + off) {
+        const int first = std::max(start, m_clip.left());
+        const int end = std::min(start + on - 1, last);
+        if (first <= end)
+            std::fill(line + first, line + end + 1, colour | 0xFF000000);
+    }
 }
