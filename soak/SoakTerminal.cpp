@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::chrono::milliseconds kStallBeat(5);
-constexpr std::chrono::seconds kHistoryWait(10);
 const quint32 kChartPeriods[] = {1, 5, 15, 30, 60};
 
 qint64 threadRunMicroseconds()

@@ -4,6 +4,7 @@
 // period, asking the chart-history service for a random chart now and then, and measuring how
 // long the event loop of its thread is held up. Lives on the thread of the application object.
 
+#include "charts/UChartData.h"
 #include "marketdata/TickDispatcher.h"
 #include "serverlink/UDM.h"
 #include "soak/OrderLedger.h"
@@ -44,6 +45,14 @@ struct HistoryCounts {
 
 class SoakTerminal : public QObject {
 public:
+    // How long a chart request may take before it counts as unanswered: the chart client's own
+    // way to an answer or a failure after a dropped link, its keep-alive's reconnect and every
+    // connect attempt waiting out its time, with a little to spare.
+    static constexpr std::chrono::seconds kHistoryWait{
+        std::chrono::duration_cast<std::chrono::seconds>(FramedClientTiming{}.keepAlive
+                                                          + TChartDataContainer::kConnectAttempts * FramedClientTiming{}.connectWait)
+        + std::chrono::seconds(5)};
+
     SoakTerminal(const QString &folder, quint32 seed);
     ~SoakTerminal() override;
 

@@ -384,7 +384,8 @@ TerminalFigures drainTerminal(SoakTerminal &terminal, HandlerClock &application)
         return terminal.Ticks().Count();
     });
     waitOnTerminal(terminal, [&] { return terminal.Orders().Unanswered() == 0; }, 30s);
-    waitOnTerminal(terminal, [&] { return terminal.History().asked == terminal.History().answered(); }, 12s);
+    waitOnTerminal(terminal, [&] { return terminal.History().asked == terminal.History().answered(); },
+                   SoakTerminal::kHistoryWait + 2s);
     const bool ticksResumed = waitOnTerminal(terminal, [&] { return terminal.Ticks().Count() > ticksAfterFaults; }, 30s);
     return onTerminalThread(terminal, [&] {
         return TerminalFigures{terminal.Orders(), terminal.History(), terminal.LongestStallMs(), terminal.LongestStallRunMs(), application.Longest(),
