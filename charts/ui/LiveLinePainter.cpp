@@ -1,5 +1,6 @@
 #include "charts/ui/LiveLinePainter.h"
 
+#include "charts/ui/AlertOverlay.h"
 #include "charts/ui/ChartTexts.h"
 #include "charts/ui/OrderOverlay.h"
 
@@ -48,6 +49,34 @@ void drawCurrentPrice(QPainter &painter, const QColor &fontColor, const LiveLine
     drawLabel(painter, line.LastPriceLabel(layout));
 }
 
+// A label with its ground at the right end of a line at `row`, above it, kept inside the grid.
+void drawLineLabel(QPainter &painter, const QString &text, int row, int right, QColor ground)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int width = metrics.horizontalAdvance(text) + 4;
+    const QRect label(std::max(kLiveLineSideMargin, right - width), row - metrics.height() - 3, width, metrics.height());
+    painter.fillRect(label, ground);
+    painter.setPen(Qt::black);
+    painter.drawText(label, Qt::AlignCenter, text);
+}
+
+void drawAlerts(QPainter &painter, const LiveLine &line, const LiveLineLayout &layout, const LiveLineOrders &marks)
+{
+    for (const PriceAlert &alert : marks.alerts) {
+        const std::optional<int> row = line.RowAt(alert.Price, layout);
+        if (!row)
+            continue;
+        const AlertState state = StateOf(alert, marks.nowMilliseconds / 1000);
+        const QColor colour = QColor::fromRgb(AlertColour(state));
+        const Qt::PenStyle style = state == AlertState::Armed ? Qt::SolidLine
+                                 : state == AlertState::Fired ? Qt::DotLine
+                                                              : Qt::DashLine;
+        painter.setPen(QPen(colour, 1, style));
+        painter.drawLine(kLiveLineSideMargin, *row, layout.rightEdge, *row);
+        drawLineLabel(painter, AlertLabel(alert, state), *row, layout.rightEdge, colour);
+    }
+}
+
 void drawOrders(QPainter &painter, const LiveLine &line, const LiveLineLayout &layout, const LiveLineOrders &orders)
 {
     constexpr int kMark = 4;
@@ -66,13 +95,8 @@ void drawOrders(QPainter &painter, const LiveLine &line, const LiveLineLayout &l
         const int tip = order.Up ? -kMark : kMark;
         painter.setBrush(colour);
         painter.drawPolygon(QPolygon{QPoint(first - kMark, *row - tip), QPoint(first + kMark, *row - tip), QPoint(first, *row + tip)});
-        const QString text = OrderLabel(order, order.Up ? upWord : downWord, line.lastPrice(), orders.nowMilliseconds);
-        const QFontMetrics metrics = painter.fontMetrics();
-        const QRect label(std::max(left, last - metrics.horizontalAdvance(text) - 4), *row - metrics.height() - 3,
-                          metrics.horizontalAdvance(text) + 4, metrics.height());
-        painter.fillRect(label, colour);
-        painter.setPen(Qt::black);
-        painter.drawText(label, Qt::AlignCenter, text);
+        drawLineLabel(painter, OrderLabel(order, order.Up ? upWord : downWord, line.lastPrice(), orders.nowMilliseconds),
+                      *row, last, colour);
     }
 }
 
@@ -94,5 +118,6 @@ void PaintLiveLine(QImage &picture, const LiveLineColors &colors, const LiveLine
         drawCurrentPrice(painter, colors.font, line, layout);
     painter.setPen(kLiveLineColor);
     painter.drawPolyline(QPolygon(points));
+    drawAlerts(painter, line, layout, orders);
     drawOrders(painter, line, layout, orders);
 }

@@ -43,6 +43,12 @@ void TCanvasTick::SetOrders(std::vector<ChartOrder> open)
     m_orders = std::move(open);
 }
 
+void TCanvasTick::SetAlerts(std::vector<PriceAlert> alerts)
+{
+    QMutexLocker locker(&m_bitmapLock);
+    m_alerts = std::move(alerts);
+}
+
 void TCanvasTick::SetProduct(int period, int productIndex)
 {
     m_productIndex = productIndex;
@@ -127,7 +133,7 @@ bool TCanvasTick::draw(const QStringList &entries)
     const QList<QPoint> points = m_line.Plot(entries, m_layout);
     if (m_line.priceScale() == 0 || m_bitmap.isNull())
         return false;
-    const LiveLineOrders orders{m_orders, m_countdownClock()};
+    const LiveLineOrders orders{m_orders, m_countdownClock(), m_alerts};
     PaintLiveLine(m_bitmap, m_colors, m_line, points, m_layout, m_store.FeedAlive, orders);
     emit PictureReady(m_bitmap);
     return true;

@@ -47,6 +47,8 @@ public:
     void Start();
     // The trader's open orders of the product, drawn from the next pass on (any thread).
     void SetOrders(std::vector<ChartOrder> open);
+    // The price alerts of the product, drawn from the next pass on (any thread).
+    void SetAlerts(std::vector<PriceAlert> alerts);
     // Returns once the thread has ended; a pause is cut short.
     void Stop();
 
@@ -78,6 +80,7 @@ private:
     LiveLineLayout m_layout;
     QImage m_bitmap;
     std::vector<ChartOrder> m_orders;
+    std::vector<PriceAlert> m_alerts;
 
     std::jthread m_thread;
 };

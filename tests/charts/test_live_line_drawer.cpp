@@ -3,6 +3,7 @@
 // pruning on the tick list, the flag that keeps the store's pruner off the list, and the run-log
 // lines of a malformed tick.
 
+#include "charts/ui/AlertOverlay.h"
 #include "charts/ui/LiveLinePainter.h"
 #include "charts/ui/UCanvas.h"
 #include "charts/ui/UCanvasTick.h"
@@ -157,7 +158,8 @@ TEST_F(LiveLineDrawer, LogsAMalformedTickInEveryPassAndGoesOn)
 
 // The trader's open orders over the line: each within the prices shown as a line at its entry
 // price from its entry to its close, clipped to the window, in the colour of whether it wins at the
-// last price, with its label; one whose price lies outside the prices shown is left out.
+// last price, with its label; one whose price lies outside the prices shown is left out. Alerts
+// cross the grid, solid while armed, dotted once fired.
 TEST(LiveLineOrders, AreDrawnAtTheirPriceAcrossTheirTimeInTheColourOfTheirState)
 {
     const LiveLineLayout layout = LiveLineLayout::ForSize(1024, 432);
@@ -172,9 +174,16 @@ TEST(LiveLineOrders, AreDrawnAtTheirPriceAcrossTheirTimeInTheColourOfTheirState)
     const ChartOrder winning{1, true, 100, 10.20, 80, QStringLiteral("5"), start + 60, start + 600};
     const ChartOrder losing{2, false, 50, 10.10, 40, QStringLiteral("5"), start + 20, start + 90};
     const ChartOrder outside{3, true, 10, 12.00, 8, QStringLiteral("5"), start + 20, start + 90};
+    PriceAlert armed;
+    armed.Price = 10.30;
+    PriceAlert fired = armed;
+    fired.Price = 10.05;
+    fired.Disarmed = true;
+    PriceAlert beyond = armed;
+    beyond.Price = 12.00;
     QImage picture(layout.width, layout.height, QImage::Format_RGB32);
     PaintLiveLine(picture, {Qt::white, Qt::black}, line, points, layout, true,
-                  {{winning, losing, outside}, (start + 150) * 1000});
+                  {{winning, losing, outside}, (start + 150) * 1000, {armed, fired, beyond}});
 
     const std::optional<int> winningRow = line.RowAt(10.20, layout);
     const std::optional<int> losingRow = line.RowAt(10.10, layout);
@@ -185,6 +194,18 @@ TEST(LiveLineOrders, AreDrawnAtTheirPriceAcrossTheirTimeInTheColourOfTheirState)
     EXPECT_EQ(pixel(line.ColumnAt(start + 60, layout), *losingRow), qRgb(104, 180, 255)) << "a down order above its price";
     EXPECT_EQ(pixel(line.ColumnAt(start + 91, layout) + 2, *losingRow), qRgb(255, 255, 255)) << "it ends at its close";
     EXPECT_EQ(pixel(layout.rightEdge + 3, *winningRow), qRgb(255, 255, 255)) << "a close past the window ends at its edge";
+
+    const std::optional<int> armedRow = line.RowAt(10.30, layout);
+    const std::optional<int> firedRow = line.RowAt(10.05, layout);
+    ASSERT_TRUE(armedRow && firedRow);
+    const int across = qRound(line.ColumnAt(start + 150, layout));
+    for (int x = across; x < across + 6; ++x)
+        EXPECT_EQ(pixel(x, *armedRow), AlertColour(AlertState::Armed) | 0xFF000000) << "solid while armed, at " << x;
+    int grey = 0;
+    for (int x = across; x < across + 6; ++x)
+        grey += pixel(x, *firedRow) == (AlertColour(AlertState::Fired) | 0xFF000000);
+    EXPECT_GT(grey, 0) << "a fired alert's line";
+    EXPECT_LT(grey, 6) << "dotted";
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ private:
     void openLiveLine(int row);
     void stopLiveLine();
     void showOrdersOnLiveLine();
+    void showAlertsOnLiveLine();
     void showWaitingText();
     void tmrCanvasTimer();
     void guardPages(QTabWidget &pages);

@@ -77,6 +77,7 @@ QWidget *TfrmMain::buildKLinePage()
     SetTag(*chartTabs, kUntranslatedTag);
     chartAlerts = new ChartAlerts(installFolder, *chartTabs, this);
     connect(actAlerts, &QAction::triggered, chartAlerts, [this] { chartAlerts->ShowWindow(); });
+    connect(chartAlerts, &ChartAlerts::AlertsChanged, this, &TfrmMain::showAlertsOnLiveLine);
     auto *layout = new QVBoxLayout(pnl1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chartTabs);

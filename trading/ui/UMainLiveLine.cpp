@@ -6,6 +6,7 @@
 
 #include "charts/ui/ChartTexts.h"
 #include "charts/ui/UCanvas.h"
+#include "charts/ui/ChartAlerts.h"
 #include "charts/ui/UCanvasTick.h"
 #include "marketdata/UAcceptTick.h"
 #include "marketdata/UgetHisdata.h"
@@ -88,6 +89,7 @@ void TfrmMain::openLiveLine(int row)
         liveLine->SetProduct(LivePeriod, liveLineList);
         liveLineProduct = product;
         showOrdersOnLiveLine();
+        showAlertsOnLiveLine();
         liveLine->Start();
         showSheet(*canvas);
     } catch (const std::exception &error) {
@@ -99,6 +101,17 @@ void TfrmMain::showOrdersOnLiveLine()
 {
     if (liveLine)
         liveLine->SetOrders(chartOrders.ByProduct().value(liveLineProduct).Open);
+}
+
+void TfrmMain::showAlertsOnLiveLine()
+{
+    if (!liveLine)
+        return;
+    std::vector<PriceAlert> shown;
+    for (const PriceAlert &alert : chartAlerts->All())
+        if (alert.ProductName == liveLineProduct)
+            shown.push_back(alert);
+    liveLine->SetAlerts(std::move(shown));
 }
 
 void TfrmMain::stopLiveLine()
