@@ -8,6 +8,7 @@
 #include "serverlink/ui/ULogin.h"
 #include "shell/Installation.h"
 #include "shell/StartSwitch.h"
+#include "shell/Version.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/ShellForms.h"
 #include "shell/ui/UMiddle.h"
@@ -19,6 +20,8 @@
 
 int main(int argc, char **argv)
 {
+    if (PrintVersionWhenAsked(argc, argv, "zor"))
+        return 0;
     // Before the application object exists: without the switch nothing at all happens,
     // not even a complaint about a missing display.
     if (!HasStartSwitch(argc, argv))
