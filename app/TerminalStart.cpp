@@ -37,7 +37,10 @@ TerminalStart::TerminalStart(const QString &installDir)
         return;
     SetDarkSkin(customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0) == 1);
     const int languageIndex = zorSettings.ReadInteger(QStringLiteral("user"), QStringLiteral("LG"), 0);
-    Language = new TLanguage(languageIndex, InstalledFile(installDir, QStringLiteral("LGpack.lg")));
+    const QString languagePack = InstalledFile(installDir, QStringLiteral("LGpack.lg"));
+    Language = new TLanguage(languageIndex, languagePack);
+    if (!Language->loaded())
+        WriteLog(QStringLiteral("TerminalStart: no readable language pack ") + languagePack);
     UseToolkitLanguage(languageIndex);
 }
 

@@ -3,6 +3,7 @@
 // window's signals to the main window.
 
 #include "app/TerminalStart.h"
+#include "app/TerminationSignals.h"
 #include "fund/ui/UAmountManage.h"
 #include "serverlink/UDM.h"
 #include "serverlink/ui/ULogin.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
 
     PrepareWebEngine();
     TApplication application(argc, argv);
+    const TerminationSignals termination;
     TerminalStart start(InstallationDir());
     if (!start.ready())
         return 1;
@@ -44,7 +46,7 @@ int main(int argc, char **argv)
     RegisterAmountManageForm([&desk] { return desk.Settings().FundPage; });
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
-    const int exitCode = application.exec();
+    const int exitCode = termination.Received() ? 0 : application.exec();
     EndTerminal(dataModule, desk, mainWindow);
     DM = nullptr;
     return exitCode;
