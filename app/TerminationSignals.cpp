@@ -49,7 +49,7 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::endTerminal()
 {
     char byte = 0;
-    [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
+    [[maybe_unused]] const ssize_t drained = read(signalSockets[1], &byte, 1);
     received = true;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())

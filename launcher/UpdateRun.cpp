@@ -72,14 +72,9 @@ bool UpdateRun::IsProgram(const QString &name)
     return fileName == QLatin1String(kTerminal) || fileName == QLatin1String(kAdminTerminal) || fileName == QLatin1String(kLauncher);
 }
 
-// The user's file, else the shipped one; the user's place when neither is there.
 QString UpdateRun::fileInEffect(const QString &name) const
 {
-    const QString own = QDir(m_settings.installDir).filePath(name);
-    if (QFileInfo::exists(own) || m_settings.shippedDir.isEmpty())
-        return own;
-    const QString shipped = QDir(m_settings.shippedDir).filePath(name);
-    return QFileInfo::exists(shipped) ? shipped : own;
+    return UsersOrShippedFile(m_settings.installDir, m_settings.shippedDir, name);
 }
 
 void UpdateRun::say(const QString &text) const

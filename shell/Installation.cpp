@@ -25,10 +25,10 @@ QString DataHome(const QProcessEnvironment &environment)
 
 }  // namespace
 
-QString Installation::FileToRead(const QString &name) const
+QString UsersOrShippedFile(const QString &userDir, const QString &shippedDir, const QString &name)
 {
     const QString own = QDir(userDir).filePath(name);
-    if (QFileInfo::exists(own))
+    if (QFileInfo::exists(own) || shippedDir.isEmpty())
         return own;
     const QString shipped = QDir(shippedDir).filePath(name);
     return QFileInfo::exists(shipped) ? shipped : own;

@@ -24,15 +24,18 @@
 
 enum class InstallationLayout { Portable, Packaged };
 
+// The file `name` of the user's installation when it is there, else the shipped one when it is
+// there (no shipped folder: none), else the place in the user's installation where it belongs.
+QString UsersOrShippedFile(const QString &userDir, const QString &shippedDir, const QString &name);
+
 struct Installation {
     InstallationLayout layout = InstallationLayout::Portable;
     QString programDir;  // the programs; the launcher starts the terminal from here
     QString shippedDir;  // the files the programs came with
     QString userDir;     // the user's own installation
 
-    // The user's file when there is one, else the shipped one when there is one, else the place
-    // in the user's installation where it belongs.
-    QString FileToRead(const QString &name) const;
+    // The user's file, else the shipped one (UsersOrShippedFile).
+    QString FileToRead(const QString &name) const { return UsersOrShippedFile(userDir, shippedDir, name); }
     // Updates replace programs only where the programs are the user's own files.
     bool ProgramsUpdatable() const { return programDir == userDir; }
     // The run log and the debug log of `program`: beside the programs' folder as "log/" when the
