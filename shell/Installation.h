@@ -48,8 +48,8 @@ struct Installation {
 // portable. Reads XDG_DATA_HOME, HOME and ZOR_INSTALLATION from `environment`.
 Installation LocateInstallation(const QString &programDir, const QProcessEnvironment &environment);
 
-// The running program's installation, located once; a packaged user installation is made
-// (mode 0700) when it does not exist yet.
+// The running program's installation, located once; the user's installation is made (mode 0700)
+// when it does not exist yet.
 const Installation &CurrentInstallation();
 
 // The running program's own installation folder: where it writes and the operator's files are.
