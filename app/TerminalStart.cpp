@@ -28,16 +28,19 @@ QDateTime serverClockOnceKnown()
 TerminalStart::TerminalStart(const QString &installDir)
     : installFolder(installDir)
     , zorSettings(QDir(installDir).filePath(QStringLiteral("zor.ini")))
-    , customSettings(QDir(installDir).filePath(QStringLiteral("Custom.ini")))
+    , customSettings(InstalledFile(installDir, QStringLiteral("Custom.ini")))
 {
-    OpenRunLog(LogFilesFor(QDir(installDir).filePath(QStringLiteral("zor"))));
+    OpenRunLog(InstallationLogFiles(installDir, QStringLiteral("zor")));
     SetRunLogClocks(&serverClockOnceKnown, &QDateTime::currentDateTime);
     loadInstallation();
     if (!installationFound)
         return;
     SetDarkSkin(customSettings.ReadInteger(QStringLiteral("nomal"), QStringLiteral("skins"), 0) == 1);
     const int languageIndex = zorSettings.ReadInteger(QStringLiteral("user"), QStringLiteral("LG"), 0);
-    Language = new TLanguage(languageIndex, QDir(installDir).filePath(QStringLiteral("LGpack.lg")));
+    const QString languagePack = InstalledFile(installDir, QStringLiteral("LGpack.lg"));
+    Language = new TLanguage(languageIndex, languagePack);
+    if (!Language->loaded())
+        WriteLog(QStringLiteral("TerminalStart: no readable language pack ") + languagePack);
     UseToolkitLanguage(languageIndex);
 }
 
@@ -52,7 +55,7 @@ TerminalStart::~TerminalStart()
 
 void TerminalStart::loadInstallation()
 {
-    SysInfoPath = QDir(installFolder).filePath(QStringLiteral("sysinfo.qv"));
+    SysInfoPath = InstalledFile(installFolder, QStringLiteral("sysinfo.qv"));
     TMiddle &middle = TMiddle::instance();
     const SysInfoLoad loaded = middle.LoadSysInfo(SysInfo);
     if (loaded == SysInfoLoad::Missing)

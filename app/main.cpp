@@ -3,11 +3,13 @@
 // window's signals to the main window.
 
 #include "app/TerminalStart.h"
+#include "app/TerminationSignals.h"
 #include "fund/ui/UAmountManage.h"
 #include "serverlink/UDM.h"
 #include "serverlink/ui/ULogin.h"
 #include "shell/Installation.h"
 #include "shell/StartSwitch.h"
+#include "shell/Version.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/ShellForms.h"
 #include "shell/ui/UMiddle.h"
@@ -19,6 +21,8 @@
 
 int main(int argc, char **argv)
 {
+    if (PrintVersionWhenAsked(argc, argv, "zor"))
+        return 0;
     // Before the application object exists: without the switch nothing at all happens,
     // not even a complaint about a missing display.
     if (!HasStartSwitch(argc, argv))
@@ -26,6 +30,7 @@ int main(int argc, char **argv)
 
     PrepareWebEngine();
     TApplication application(argc, argv);
+    const TerminationSignals termination;
     TerminalStart start(InstallationDir());
     if (!start.ready())
         return 1;
@@ -41,7 +46,7 @@ int main(int argc, char **argv)
     RegisterAmountManageForm([&desk] { return desk.Settings().FundPage; });
     mainWindow.show();
     TMiddle::instance().ShowForm(FormName::Login);
-    const int exitCode = application.exec();
+    const int exitCode = termination.Received() ? 0 : application.exec();
     EndTerminal(dataModule, desk, mainWindow);
     DM = nullptr;
     return exitCode;

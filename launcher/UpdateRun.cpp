@@ -26,13 +26,16 @@ QFileDevice::Permissions executable()
 
 }  // namespace
 
-UpdateSettings UpdateSettings::For(const QString &installDir, const TSysInfoRecord &record, const IniFile &customIni)
+UpdateSettings UpdateSettings::For(const Installation &installation, const TSysInfoRecord &record, const IniFile &customIni)
 {
     UpdateSettings settings;
-    settings.installDir = installDir;
+    settings.installDir = installation.userDir;
+    if (installation.shippedDir != installation.userDir)
+        settings.shippedDir = installation.shippedDir;
+    settings.programsUpdatable = installation.ProgramsUpdatable();
     settings.host = DecodeField(record.updateHost);
     settings.port = record.updatePort;
-    const QString terminal = UpdateRun::TerminalProgram(installDir);
+    const QString terminal = UpdateRun::TerminalProgram(installation.programDir);
     if (terminal == QLatin1String(UpdateRun::kTerminal))
         settings.manifestName = DecodeField(record.terminalManifest);
     else if (terminal == QLatin1String(UpdateRun::kAdminTerminal))
@@ -55,12 +58,23 @@ UpdateRun::UpdateRun(UpdateSettings settings, UpdateObserver observer)
 {
 }
 
-QString UpdateRun::TerminalProgram(const QString &installDir)
+QString UpdateRun::TerminalProgram(const QString &programDir)
 {
     for (const char *program : {kTerminal, kAdminTerminal})
-        if (QFileInfo::exists(QDir(installDir).filePath(QLatin1String(program))))
+        if (QFileInfo::exists(QDir(programDir).filePath(QLatin1String(program))))
             return QLatin1String(program);
     return {};
+}
+
+bool UpdateRun::IsProgram(const QString &name)
+{
+    const QString fileName = QFileInfo(name).fileName();
+    return fileName == QLatin1String(kTerminal) || fileName == QLatin1String(kAdminTerminal) || fileName == QLatin1String(kLauncher);
+}
+
+QString UpdateRun::fileInEffect(const QString &name) const
+{
+    return UsersOrShippedFile(m_settings.installDir, m_settings.shippedDir, name);
 }
 
 void UpdateRun::say(const QString &text) const
@@ -140,9 +154,13 @@ bool UpdateRun::signatureHolds(FtpClient &ftp, const QByteArray &manifest)
 // False stops the run: the download of a file that should change failed.
 bool UpdateRun::updateFile(FtpClient &ftp, const ManifestEntry &entry)
 {
-    const QString local = QDir(m_settings.installDir).filePath(entry.name);
+    const QString local = fileInEffect(entry.name);
     if (QFileInfo::exists(local) && FileCheckSum(local) == entry.checkSum)
         return true;
+    if (!m_settings.programsUpdatable && IsProgram(entry.name)) {
+        WriteLog(QStringLiteral("update: \"%1\" is a program, which the package manager brings; not updated").arg(entry.name));
+        return true;
+    }
     const qint64 size = ftp.Size(entry.remotePath);
     if (size <= 0) {
         WriteLog(QStringLiteral("update: \"%1\" is not on the server; skipped").arg(entry.remotePath));
@@ -159,7 +177,10 @@ bool UpdateRun::updateFile(FtpClient &ftp, const ManifestEntry &entry)
 bool UpdateRun::replaceFile(FtpClient &ftp, const ManifestEntry &entry, qint64 size)
 {
     const QString local = QDir(m_settings.installDir).filePath(entry.name);
-    const QFileInfo old(local);
+    const QFileInfo old(fileInEffect(entry.name));
+    // A folder of the shipped files gets its counterpart in the user's installation.
+    if (old.exists() && !QFileInfo::exists(QFileInfo(local).path()))
+        QDir().mkpath(QFileInfo(local).path());
     QSaveFile file(local);
     if (!file.open(QIODevice::WriteOnly)) {
         WriteLog(QStringLiteral("update: cannot write \"%1\": %2").arg(local, file.errorString()));
@@ -183,7 +204,7 @@ bool UpdateRun::replaceFile(FtpClient &ftp, const ManifestEntry &entry, qint64 s
         // The new file keeps the old one's permissions; a terminal arriving new can run.
         if (old.exists())
             file.setPermissions(old.permissions());
-        else if (entry.name == QLatin1String(kTerminal) || entry.name == QLatin1String(kAdminTerminal))
+        else if (IsProgram(entry.name))
             file.setPermissions(file.permissions() | executable());
         if (file.commit())
             return true;

@@ -14,6 +14,7 @@
 #include "sandbox/SandboxError.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/SandboxSettings.h"
+#include "shell/Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -153,10 +154,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zord"));
+    QCoreApplication::setApplicationVersion(ProgramVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The sandbox trading server. Commands: serve (default), broadcast SUBJECT CONTENT,"
                                                     " shutdown [CLIENT [REASON]], clock SECONDS."));
     parser.addHelpOption();
+    parser.addVersionOption();
     for (const Option &option : kOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString::fromLatin1(option.description),
                                             QString::fromLatin1(option.valueName)));

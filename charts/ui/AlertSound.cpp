@@ -1,8 +1,8 @@
 #include "charts/ui/AlertSound.h"
 
+#include "shell/Installation.h"
 #include "shell/RunLog.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSoundEffect>
 #include <QUrl>
@@ -10,7 +10,7 @@
 AlertSound::AlertSound(const QString &installDir, QObject *parent)
     : QObject(parent)
 {
-    const QString path = QDir(installDir).filePath(QString::fromLatin1(kFileName));
+    const QString path = InstalledFile(installDir, QString::fromLatin1(kFileName));
     if (!QFile::exists(path)) {
         WriteLog(QStringLiteral("AlertSound: no sound ") + path);
         return;

@@ -1,6 +1,7 @@
 #include "charts/ui/UChartTabs.h"
 
 #include "charts/ui/ChartTexts.h"
+#include "shell/Installation.h"
 #include "shell/RunLog.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClient
 // and the collections it skipped.
 void TQVChartXMng::loadCatalogue()
 {
-    const QString path = QDir(m_installDir).filePath(QStringLiteral("Chart.ind"));
+    const QString path = InstalledFile(m_installDir, QStringLiteral("Chart.ind"));
     if (!QFile::exists(path)) {
         WriteLog(QStringLiteral("TQVChartXMng.Create: no indicator catalogue ") + path);
         return;

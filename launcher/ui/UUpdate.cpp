@@ -6,7 +6,6 @@
 #include "sysinfo/SysInfo.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,9 +24,9 @@ constexpr int kNoticeMilliseconds = 3000;
 
 }  // namespace
 
-TFrmUpdate::TFrmUpdate(const QString &folder)
+TFrmUpdate::TFrmUpdate(const Installation &where)
     : QWidget(nullptr, Qt::FramelessWindowHint)
-    , installDir(folder)
+    , installation(where)
     , tmr1(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("自动更新"));
@@ -66,7 +65,7 @@ TFrmUpdate::~TFrmUpdate() = default;
 
 void TFrmUpdate::ShowSysInfo()
 {
-    const QString path = QDir(installDir).filePath(QStringLiteral("sysinfo.qv"));
+    const QString path = installation.FileToRead(QStringLiteral("sysinfo.qv"));
     TSysInfoRecord record{};
     if (LoadSysInfo(path, record) == SysInfoLoad::Missing) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), QStringLiteral("找不到") + path + QStringLiteral("文件，更新程序无法启动"));
@@ -101,11 +100,11 @@ void TFrmUpdate::tmr1Timer()
     UpdateSettings settings;
     try {
         TSysInfoRecord record{};
-        LoadSysInfo(QDir(installDir).filePath(QStringLiteral("sysinfo.qv")), record);
-        settings = UpdateSettings::For(installDir, record, IniFile(QDir(installDir).filePath(QStringLiteral("Custom.ini"))));
+        LoadSysInfo(installation.FileToRead(QStringLiteral("sysinfo.qv")), record);
+        settings = UpdateSettings::For(installation, record, IniFile(installation.FileToRead(QStringLiteral("Custom.ini"))));
     } catch (const std::exception &error) {
         WriteLog(QStringLiteral("TFrmUpdate.tmr1Timer") + ErrorText(error));
-        settings.installDir = installDir;
+        settings.installDir = installation.userDir;
     }
     const auto onWindow = [this](std::function<void()> change) { QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection); };
     UpdateObserver observer{
@@ -138,8 +137,9 @@ void TFrmUpdate::updateEnded(UpdateOutcome outcome)
 
 void TFrmUpdate::startTerminal()
 {
-    const QString terminal = UpdateRun::TerminalProgram(installDir);
-    if (terminal.isEmpty() || !QProcess::startDetached(QDir(installDir).filePath(terminal), {QStringLiteral("-REDUZ")}, installDir))
+    const QString terminal = UpdateRun::TerminalProgram(installation.programDir);
+    if (terminal.isEmpty()
+        || !QProcess::startDetached(QDir(installation.programDir).filePath(terminal), {QStringLiteral("-REDUZ")}, installation.userDir))
         WriteLog(QStringLiteral("TFrmUpdate: cannot start the terminal \"%1\"").arg(terminal));
     emit finished();
 }

@@ -3,7 +3,8 @@
 // which runs on a worker thread so that the window never freezes. When the update has ended,
 // the terminal is started with its start switch and the launcher ends. When the update server
 // could not be reached, the window first says so, and that the installed version starts, for
-// long enough to read it.
+// long enough to read it. The terminal starts from the launcher's own folder, in the user's
+// installation.
 
 #include "launcher/UpdateRun.h"
 
@@ -20,7 +21,7 @@ class TFrmUpdate : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TFrmUpdate(const QString &installDir);
+    explicit TFrmUpdate(const Installation &installation);
     ~TFrmUpdate() override;
 
     // False when the installation has no "sysinfo.qv": the user was told, the launcher ends.
@@ -45,7 +46,7 @@ private:
     void updateEnded(UpdateOutcome outcome);
     void startTerminal();
 
-    QString installDir;
+    const Installation installation;
     bool sysInfoFound = false;
     QTimer *tmr1;
     std::unique_ptr<std::jthread> updateThread;

@@ -11,7 +11,6 @@
 #include "shell/ui/WindowLanguage.h"
 #include "sysinfo/SysInfo.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,7 +109,7 @@ void TfrmCreateUser::FormShow()
 
 bool TfrmCreateUser::loadTemplate()
 {
-    const QString path = QDir(installDir).filePath(kRegistrationTemplateFile);
+    const QString path = InstalledFile(installDir, kRegistrationTemplateFile);
     try {
         if (QFileInfo::exists(path)) {
             ClientDataSet record;
@@ -130,7 +129,7 @@ bool TfrmCreateUser::loadTemplate()
 void TfrmCreateUser::setMNlogin()
 {
     try {
-        const QString path = QDir(installDir).filePath(kSimulatedSysInfoFile);
+        const QString path = InstalledFile(installDir, kSimulatedSysInfoFile);
         TSysInfoRecord record{};
         if (LoadSysInfo(path, record) != SysInfoLoad::Loaded)
             throw std::runtime_error(("cannot read " + path).toStdString());
@@ -158,7 +157,7 @@ void TfrmCreateUser::btnCommitClick()
         edits[int(*invalid)]->setFocus();
         return;
     }
-    const ServiceAccount service = ReadServiceAccount(IniFile(QDir(installDir).filePath(QStringLiteral("Custom.ini"))));
+    const ServiceAccount service = ReadServiceAccount(IniFile(InstalledFile(installDir, QStringLiteral("Custom.ini"))));
     setWorking(true);
     if (worker.joinable())
         worker.join();

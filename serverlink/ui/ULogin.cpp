@@ -63,7 +63,7 @@ TfrmLogin::TfrmLogin(TDM &dataModule, const QString &folder, QWidget *parent)
     , dm(dataModule)
     , installDir(folder)
     , zorIni(std::make_unique<IniFile>(QDir(folder).filePath(QStringLiteral("zor.ini"))))
-    , customIni(std::make_unique<IniFile>(QDir(folder).filePath(QStringLiteral("Custom.ini"))))
+    , customIni(std::make_unique<IniFile>(InstalledFile(folder, QStringLiteral("Custom.ini"))))
 {
     setObjectName(FormName::Login);
     SetTag(*this, kUntranslatedTag);
@@ -239,7 +239,7 @@ void TfrmLogin::btnLoginClick()
 void TfrmLogin::setMNlogin(bool simulate)
 {
     try {
-        const QString path = QDir(installDir).filePath(simulate ? QStringLiteral("sysinfomn.qv") : QStringLiteral("sysinfo.qv"));
+        const QString path = InstalledFile(installDir, simulate ? QStringLiteral("sysinfomn.qv") : QStringLiteral("sysinfo.qv"));
         if (!QFileInfo::exists(path))
             return;
         TSysInfoRecord record{};

@@ -1,9 +1,9 @@
 #include "shell/ui/UFXGZS.h"
 
+#include "shell/Installation.h"
 #include "shell/RtfText.h"
 #include "shell/ui/WindowLanguage.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTextEdit>
@@ -50,7 +50,7 @@ TfrmFXGZS::TfrmFXGZS(QString noticeDir, QWidget *parent)
 void TfrmFXGZS::FormShow()
 {
     TfrmRzPanelFL::FormShow();
-    QFile notice(QDir(m_noticeDir).filePath(QStringLiteral("fxgz.rtf")));
+    QFile notice(InstalledFile(m_noticeDir, QStringLiteral("fxgz.rtf")));
     if (notice.open(QIODevice::ReadOnly))
         Richedt->setPlainText(RtfToText(notice.read(kMaxNoticeBytes)));
 }

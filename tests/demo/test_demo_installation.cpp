@@ -73,8 +73,8 @@ TEST_F(DemoSettings, TheOrderAndUpdateSettingsAreTheDefaults)
     EXPECT_EQ(desk.FundPage, defaultDesk.FundPage);
 
     // The demo's update server serves the built-in account, and its manifests are not signed.
-    const UpdateSettings update = UpdateSettings::For(installation.binDir(), TSysInfoRecord{}, demo);
-    const UpdateSettings defaultUpdate = UpdateSettings::For(installation.binDir(), TSysInfoRecord{}, none);
+    const UpdateSettings update = UpdateSettings::For(installation.portable(), TSysInfoRecord{}, demo);
+    const UpdateSettings defaultUpdate = UpdateSettings::For(installation.portable(), TSysInfoRecord{}, none);
     EXPECT_EQ(update.user, defaultUpdate.user);
     EXPECT_EQ(update.password, defaultUpdate.password);
     EXPECT_TRUE(update.signingKey.isEmpty());

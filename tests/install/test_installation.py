@@ -1,7 +1,7 @@
 """The installation `cmake --install` makes, in a temporary prefix with a space in its name: the
-programs and the files they read beside themselves in bin/, and desktop entries that
-desktop-file-validate accepts, whose commands are the installed programs and whose icons are
-installed SVG pictures.
+programs in bin/, the files they read in share/zor and the demo's in share/zor-sandbox, manual
+pages, and desktop entries that desktop-file-validate accepts, whose commands are the installed
+programs and whose icons are installed SVG pictures.
 
 Usage: test_installation.py CMAKE BUILD_DIR
 """
@@ -39,17 +39,25 @@ class Installation(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder)
 
-    def test_programs_and_the_files_they_read_are_in_bin(self):
+    def test_programs_are_in_bin_and_the_files_they_read_in_share(self):
         bin_dir = os.path.join(self.prefix, 'bin')
-        for program in ('zor', 'client'):
+        self.assertEqual(sorted(os.listdir(bin_dir)), ['client', 'zor', 'zor-demo', 'zord'])
+        for program in os.listdir(bin_dir):
             with self.subTest(program):
                 self.assertTrue(os.access(os.path.join(bin_dir, program), os.X_OK))
-        for name in ('LGpack.lg', 'Chart.ind', 'alert.wav', 'manual/zh.html', 'manual/en.html'):
-            with self.subTest(name):
-                self.assertTrue(os.path.isfile(os.path.join(bin_dir, name)))
+        shipped = {'zor': ('LGpack.lg', 'Chart.ind', 'alert.wav', 'manual/zh.html', 'manual/en.html'),
+                   'zor-sandbox': ('sysinfo.txt', 'sysinfomn.txt', 'login.jpg', 'MNcust.dat', 'update/zor.cds',
+                                   'update/zor/Custom.ini', 'update/zor/fxgz.rtf')}
+        for folder, names in shipped.items():
+            for name in names:
+                with self.subTest(name):
+                    self.assertTrue(os.path.isfile(os.path.join(self.prefix, 'share', folder, name)))
+        for page in ('zor', 'client', 'zord', 'zor-demo'):
+            with self.subTest(page):
+                self.assertTrue(os.path.isfile(os.path.join(self.prefix, 'share', 'man', 'man1', page + '.1.gz')))
 
     def test_desktop_entries_validate(self):
-        self.assertEqual(sorted(os.listdir(self.applications)), ['zor-client.desktop', 'zor.desktop'])
+        self.assertEqual(sorted(os.listdir(self.applications)), ['zor-client.desktop', 'zor-demo.desktop', 'zor.desktop'])
         for name in os.listdir(self.applications):
             with self.subTest(name):
                 checked = subprocess.run(['desktop-file-validate', os.path.join(self.applications, name)],
@@ -57,7 +65,7 @@ class Installation(unittest.TestCase):
                 self.assertEqual((checked.returncode, checked.stdout + checked.stderr), (0, ''))
 
     def test_entries_start_the_installed_programs_with_installed_icons(self):
-        expected = {'zor.desktop': ['zor', '-REDUZ'], 'zor-client.desktop': ['client']}
+        expected = {'zor.desktop': ['zor', '-REDUZ'], 'zor-client.desktop': ['client'], 'zor-demo.desktop': ['zor-demo']}
         for name, command in expected.items():
             with self.subTest(name):
                 entry = read_entry(os.path.join(self.applications, name))

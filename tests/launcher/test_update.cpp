@@ -5,6 +5,7 @@
 #include "launcher/UpdateRun.h"
 #include "launcher/ui/UUpdate.h"
 #include "shell/IniFile.h"
+#include "shell/RunLog.h"
 #include "sysinfo/SysInfo.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/SysInfoFixtures.h"
@@ -258,7 +259,7 @@ TEST_F(UpdateRunTest, SettingsComeFromTheRecordAndCustomIni)
     fixtures::setText(record.terminalManifest, QStringLiteral("zor.cds"));
     fixtures::setText(record.adminManifest, QStringLiteral("zor_admin.cds"));
     installation.write(QStringLiteral("Custom.ini"), "[update]\nuser=operator\nsignkey=not a key\n");
-    const UpdateSettings read = UpdateSettings::For(installation.binDir(), record, IniFile(installation.file("Custom.ini")));
+    const UpdateSettings read = UpdateSettings::For(installation.portable(), record, IniFile(installation.file("Custom.ini")));
     EXPECT_EQ(read.host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(read.port, 2121);
     EXPECT_EQ(read.manifestName, QStringLiteral("zor.cds"));
@@ -268,10 +269,10 @@ TEST_F(UpdateRunTest, SettingsComeFromTheRecordAndCustomIni)
 
     QFile::remove(installed("zor"));
     WriteFile(installed("zor_admin"), "admin");
-    EXPECT_EQ(UpdateSettings::For(installation.binDir(), record, IniFile(installation.file("Custom.ini"))).manifestName,
+    EXPECT_EQ(UpdateSettings::For(installation.portable(), record, IniFile(installation.file("Custom.ini"))).manifestName,
               QStringLiteral("zor_admin.cds"));
     QFile::remove(installed("zor_admin"));
-    EXPECT_TRUE(UpdateSettings::For(installation.binDir(), record, IniFile(installation.file("Custom.ini"))).manifestName.isEmpty());
+    EXPECT_TRUE(UpdateSettings::For(installation.portable(), record, IniFile(installation.file("Custom.ini"))).manifestName.isEmpty());
 }
 
 TEST_F(UpdateRunTest, AManifestNamesFilesRelativeToItsFolderHoweverTheFolderIsGiven)
@@ -287,6 +288,75 @@ TEST_F(UpdateRunTest, AManifestNamesFilesRelativeToItsFolderHoweverTheFolderIsGi
     EXPECT_EQ(manifest.entries[0].name, QStringLiteral("pictures/logo.bmp"));
     EXPECT_EQ(manifest.entries[0].remotePath, QStringLiteral("zor/pictures/logo.bmp"));
     EXPECT_EQ(manifest.entries[0].checkSum, FileCheckSum(QDir(updates).filePath("pictures/logo.bmp")));
+}
+
+// The update of a packaged installation: the programs and their shipped files in folders the
+// user cannot write, the update going into the user's installation of its own.
+class PackagedUpdateTest : public UpdateRunTest {
+protected:
+    void SetUp() override
+    {
+        UpdateRunTest::SetUp();
+        shipped = QDir(packageRoot.path()).filePath(QStringLiteral("share/zor"));
+        WriteFile(QDir(shipped).filePath("Chart.ind"), "<indicators/>");
+        WriteFile(QDir(shipped).filePath("manual/zh.html"), "old manual");
+        OpenRunLog(LogFiles{QDir(userDir.path()).filePath("log"), QDir(userDir.path()).filePath("client.log")});
+    }
+    void TearDown() override
+    {
+        CloseRunLog();
+        for (const QString &folder : {shipped, QDir(shipped).filePath("manual")})
+            QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+    }
+    UpdateSettings packaged(const FtpServer &server) const
+    {
+        UpdateSettings made = settings(server);
+        made.installDir = userDir.path();
+        made.shippedDir = shipped;
+        made.programsUpdatable = false;
+        return made;
+    }
+    QString runLog() const
+    {
+        const QDir logs(QDir(userDir.path()).filePath("log"));
+        const QStringList days = logs.entryList(QDir::Files);
+        return days.isEmpty() ? QString() : QString::fromUtf8(ReadFile(logs.filePath(days.first())));
+    }
+
+    QTemporaryDir packageRoot;
+    QTemporaryDir userDir;
+    QString shipped;
+};
+
+TEST_F(PackagedUpdateTest, ChangedFilesGoIntoTheUsersInstallationAndProgramsAreLeftToThePackageManager)
+{
+    WriteFile(QDir(updates).filePath("zor"), "new terminal");
+    WriteFile(QDir(updates).filePath("Chart.ind"), "<indicators/>");
+    WriteFile(QDir(updates).filePath("manual/zh.html"), "new manual");
+    WriteFile(QDir(updates).filePath("fxgz.rtf"), "{\\rtf1 notice}");
+    publish();
+    // The shipped files are read only, as in /usr.
+    for (const QString &folder : {QDir(shipped).filePath("manual"), shipped})
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    FtpServer server(serverRoot.path());
+
+    run(packaged(server));
+    const QDir user(userDir.path());
+    EXPECT_EQ(ReadFile(user.filePath("manual/zh.html")), QByteArray("new manual"));
+    EXPECT_EQ(ReadFile(user.filePath("fxgz.rtf")), QByteArray("{\\rtf1 notice}"));
+    EXPECT_FALSE(QFileInfo::exists(user.filePath("Chart.ind"))) << "the shipped one is up to date";
+    EXPECT_FALSE(QFileInfo::exists(user.filePath("zor"))) << "programs come from the package manager";
+    EXPECT_EQ(ReadFile(installed("zor")), QByteArray("old terminal"));
+    EXPECT_EQ(ReadFile(QDir(shipped).filePath("manual/zh.html")), QByteArray("old manual"));
+    EXPECT_EQ(transfers, 3) << "the manifest, the manual and the notice";
+    EXPECT_TRUE(runLog().contains("update: \"zor\" is a program, which the package manager brings; not updated")) << qPrintable(runLog());
+
+    // The user's own file is the one compared from now on.
+    WriteFile(user.filePath("Chart.ind"), "<indicators>mine</indicators>");
+    transfers = 0;
+    run(packaged(server));
+    EXPECT_EQ(ReadFile(user.filePath("Chart.ind")), QByteArray("<indicators/>"));
+    EXPECT_EQ(transfers, 2) << "the manifest and the user's out-of-date Chart.ind";
 }
 
 // The launcher's window on an installation whose terminal is a script that leaves its arguments.
@@ -309,7 +379,7 @@ protected:
         fixtures::setText(record.terminalManifest, kManifest);
         installation.write(QStringLiteral("sysinfo.qv"), fixtures::sysInfoFile(record));
 
-        window = std::make_unique<TFrmUpdate>(installation.binDir());
+        window = std::make_unique<TFrmUpdate>(installation.portable());
         if (!window->ready())
             return false;
         bool finished = false;

@@ -13,6 +13,11 @@ QString TempInstallation::binDir() const
     return QDir(root.path()).filePath(QStringLiteral("bin"));
 }
 
+Installation TempInstallation::portable() const
+{
+    return LocateInstallation(binDir(), QProcessEnvironment());
+}
+
 QString TempInstallation::logDir() const
 {
     return QDir(root.path()).filePath(QStringLiteral("log"));

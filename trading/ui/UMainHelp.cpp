@@ -10,7 +10,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -56,7 +55,7 @@ void TfrmMain::openManual()
 {
     const bool english = Language && Language->languageIndex() == TLanguage::English;
     const QString manual =
-        QDir(installFolder).filePath(english ? QStringLiteral("manual/en.html") : QStringLiteral("manual/zh.html"));
+        InstalledFile(installFolder, english ? QStringLiteral("manual/en.html") : QStringLiteral("manual/zh.html"));
     if (!QFileInfo::exists(manual)) {
         ShowWarning(QStringLiteral("无法打开: ") + manual);
         return;
