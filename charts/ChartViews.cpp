@@ -44,6 +44,31 @@ std::optional<SavedDrawing> drawingOf(const QJsonObject &object)
     return drawing;
 }
 
+// {"MACD": {"SHORT": 10, "LONG": 30}}: numbers only; anything else is left out.
+QHash<QString, QHash<QString, double>> parametersOf(const QJsonObject &object)
+{
+    QHash<QString, QHash<QString, double>> parameters;
+    for (auto indicator = object.begin(); indicator != object.end(); ++indicator) {
+        const QJsonObject values = indicator.value().toObject();
+        for (auto value = values.begin(); value != values.end(); ++value)
+            if (value.value().isDouble())
+                parameters[indicator.key()].insert(value.key(), value.value().toDouble());
+    }
+    return parameters;
+}
+
+QJsonObject parametersObject(const QHash<QString, QHash<QString, double>> &parameters)
+{
+    QJsonObject object;
+    for (auto indicator = parameters.cbegin(); indicator != parameters.cend(); ++indicator) {
+        QJsonObject values;
+        for (auto value = indicator.value().cbegin(); value != indicator.value().cend(); ++value)
+            values.insert(value.key(), value.value());
+        object.insert(indicator.key(), values);
+    }
+    return object;
+}
+
 }  // namespace
 
 bool SavedDrawing::operator==(const SavedDrawing &other) const
@@ -78,6 +103,7 @@ void ChartViews::Load(const QString &path)
         view.BarWidth = std::clamp(object.value("bar_width").toInt(6), 1, 512);
         view.DataWindow = object.value("data_window").toBool(true);
         view.SettledOrders = object.value("settled_orders").toBool(true);
+        view.Parameters = parametersOf(object.value("parameters").toObject());
         for (const QJsonValue &drawing : object.value("drawings").toArray())
             if (const std::optional<SavedDrawing> saved = drawingOf(drawing.toObject());
                 saved && view.Drawings.size() < kMostDrawings)
@@ -101,6 +127,8 @@ bool ChartViews::Save(const QString &path) const
             object.insert("data_window", false);
         if (!view->SettledOrders)
             object.insert("settled_orders", false);
+        if (!view->Parameters.isEmpty())
+            object.insert("parameters", parametersObject(view->Parameters));
         all.insert(view.key(), object);
     }
     QSaveFile file(path);

@@ -29,6 +29,7 @@ struct ChartView {
     std::vector<SavedDrawing> Drawings;
     bool DataWindow = true;  // the data window over the price pane
     bool SettledOrders = true;  // the markers of the orders settled today
+    QHash<QString, QHash<QString, double>> Parameters;  // the chart's own indicator parameters
 
     bool operator==(const ChartView &) const = default;
 };

@@ -9,6 +9,14 @@ public:
 
     // "N:=INPUT(minimum,maximum,default,current);"
     QString InputLine() const;
+    // The same with `current` in place of the catalogue's value, brought within the range.
+    QString InputLine(double current) const;
+    // The range and the default as numbers.
+    double Minimum() const { return VRangeS.toDouble(); }
+    double Maximum() const { return VRangeE.toDouble(); }
+    double Default() const { return VDefault.toDouble(); }
+    // `value` brought within the range.
+    double Within(double value) const;
 
     QString SName;
     QString STitle;

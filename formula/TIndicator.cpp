@@ -54,10 +54,18 @@ void TIndicator::Assign(const TQVCollectionItem &source)
 
 QString TIndicator::FormulaText() const
 {
+    return FormulaText({});
+}
+
+QString TIndicator::FormulaText(const QHash<QString, double> &values) const
+{
     const QString lineEnd = QStringLiteral("\r\n");
     QString text = QStringLiteral("TECHNAME:=") + SName + u';' + lineEnd;
     text += QStringLiteral("TECHTITLE:=") + STitle + u';' + lineEnd;
-    for (int i = 0; i < Parameters.Count(); ++i)
-        text += Parameters.ItemAt(i).InputLine() + lineEnd;
+    for (int i = 0; i < Parameters.Count(); ++i) {
+        const TIndPara &parameter = Parameters.ItemAt(i);
+        const auto value = values.constFind(parameter.SName);
+        text += (value == values.cend() ? parameter.InputLine() : parameter.InputLine(*value)) + lineEnd;
+    }
     return text + SProgram + lineEnd;
 }

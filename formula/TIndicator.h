@@ -5,6 +5,8 @@
 #include "formula/TIndPara.h"
 #include "formula/TIndSerie.h"
 
+#include <QHash>
+
 class TIndicator : public TQVCollectionItem {
 public:
     using TQVCollectionItem::TQVCollectionItem;
@@ -18,6 +20,9 @@ public:
     // The source text the chart compiles: TECHNAME, TECHTITLE, one INPUT line per parameter,
     // then the program, each line ended by CR LF.
     QString FormulaText() const;
+    // The same with some parameters' current values replaced (by parameter name, case as in the
+    // catalogue); values outside a parameter's range are brought within it.
+    QString FormulaText(const QHash<QString, double> &values) const;
 
     QString GroupName;
     QString SName;

@@ -119,6 +119,23 @@ void KLineChart::AddIndicator(const QString &name, bool rebuild)
         RebuildPanes();
 }
 
+QString KLineChart::PaneIndicatorsAt(int y) const
+{
+    for (int pane = 0; pane < m_techWindows; ++pane)
+        if (y >= paneTop(pane) && y < paneTop(pane) + m_split.PaneHeights[std::size_t(pane)])
+            return m_panes[std::size_t(pane)].Indicators;
+    return {};
+}
+
+void KLineChart::SetIndicatorParameters(const QString &indicator, const QHash<QString, double> &values)
+{
+    if (values.isEmpty())
+        m_parameters.remove(indicator);
+    else
+        m_parameters.insert(indicator, values);
+    RebuildPanes();
+}
+
 void KLineChart::RebuildPanes()
 {
     if (!m_catalogue)
@@ -136,10 +153,10 @@ void KLineChart::RebuildPanes()
         if (!indicator)
             continue;
         if (indicator->MainWin) {
-            overlays += indicator->FormulaText() + u'\n';
+            overlays += indicator->FormulaText(m_parameters.value(indicator->SName)) + u'\n';
             overlayNames << indicator->SName;
         } else if (pane < kMaxPanes) {
-            compilePane(pane++, indicator->SName, indicator->FormulaText());
+            compilePane(pane++, indicator->SName, indicator->FormulaText(m_parameters.value(indicator->SName)));
         }
     }
     m_dataEngine.ClearResults();

@@ -17,6 +17,7 @@
 #include "formula/ui/TextStamps.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 
@@ -69,8 +70,18 @@ public:
     void RebuildPanes();
     // The compile or run error of a pane's indicators, shown in the pane; empty when they ran.
     const QString &PaneError(int pane) const { return m_panes[std::size_t(pane)].Error; }
+    // The names of the indicators the pane at row `y` shows ("MA,BOLL"); empty over none.
+    QString PaneIndicatorsAt(int y) const;
     QStringList ShownIndicators;
     QStringList TabIndicators;
+    // This chart's own parameter values, by indicator name and parameter name; a parameter
+    // without one takes the catalogue's.
+    const QHash<QString, QHash<QString, double>> &IndicatorParameters() const { return m_parameters; }
+    // An indicator's own values (none: the catalogue's again), compiled and run at once.
+    void SetIndicatorParameters(const QString &indicator, const QHash<QString, double> &values);
+    // Every indicator's own values at once, taken by the next RebuildPanes (a chart restored as
+    // it was left).
+    void KeepIndicatorParameters(const QHash<QString, QHash<QString, double>> &parameters) { m_parameters = parameters; }
 
     // ---- repaint ----
     virtual void Redraw();
@@ -318,5 +329,6 @@ private:
     std::vector<PriceAlert> m_alerts;
     qint64 m_alertsNow = 0;
     std::vector<DrawnAlert> m_drawnAlerts;
-    std::set<std::pair<QString, QString>> m_reportedErrors;  // (indicators, error): logged once
+    std::set<std::pair<QString, QString>> m_reportedErrors;
+    QHash<QString, QHash<QString, double>> m_parameters;  // (indicators, error): logged once
 };

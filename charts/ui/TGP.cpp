@@ -3,6 +3,7 @@
 #include "charts/DrawingShapes.h"
 #include "charts/ui/ChartDialogs.h"
 #include "charts/ui/ChartTexts.h"
+#include "charts/ui/IndicatorParameters.h"
 #include "formula/TIndicators.h"
 
 #include <QContextMenuEvent>
@@ -330,6 +331,7 @@ QMenu &TGP::menu()
         return action;
     };
     item(kTextRemoveIndicators, true, [this] { DeleteIndicators(); });
+    item(kTextParameters, false, [this] { ShowParameters(PaneIndicatorsAt(m_menuRow).section(u',', 0, 0)); });
     item(kTextRemoveDrawings, true, [this] { DeleteDrawings(); });
     m_menu->addSeparator();
     item(kTextZoomIn, false, [this] { ZoomIn(); })->setShortcut(Qt::Key_Up);
@@ -397,6 +399,12 @@ void TGP::addIndicatorItems(QMenu &menu)
             previous = groups[group];
         add(*previous, indicator);
     }
+}
+
+void TGP::ShowParameters(const QString &first)
+{
+    IndicatorParametersDialog dialog(*this, first, this);
+    dialog.exec();
 }
 
 bool TGP::DeleteIndicators()

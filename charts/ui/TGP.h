@@ -27,6 +27,8 @@ public:
 
     // The indicators the user keeps, from the object list; true when one was removed.
     bool DeleteIndicators();
+    // The parameters of the shown indicators, `first` chosen; changes apply at once.
+    void ShowParameters(const QString &first);
     // The context menu as it pops up over the point last hit-tested: in the language in use,
     // the commands that need a pane enabled only over one, the candle style and the data window
     // checked.

@@ -91,6 +91,7 @@ void TfrmStockChart::SaveView()
     view.BarWidth = chart.Scale();
     view.DataWindow = chart.DataWindowShown();
     view.SettledOrders = chart.SettledOrdersShown();
+    view.Parameters = chart.IndicatorParameters();
     for (const std::shared_ptr<const PaneDrawing> &drawing : chart.DataEngine().Drawings) {
         if (const auto *stored = dynamic_cast<const StoredDrawing *>(drawing.get())) {
             const XXLine &line = stored->Line();
@@ -114,6 +115,7 @@ void TfrmStockChart::restoreView()
     chart.SetDataWindowShown(view->DataWindow);
     chart.SetSettledOrdersShown(view->SettledOrders);
     chart.ShownIndicators = view->Indicators;
+    chart.KeepIndicatorParameters(view->Parameters);
     chart.SetKStyle(view->CandleStyle == 1 ? TKStyple::ksAmericia : TKStyple::ksBar);
     if (view->BarWidth > 1)
         chart.SetScale(view->BarWidth);

@@ -105,6 +105,37 @@ TEST(ChartViewsTest, HiddenSettledOrdersAreKeptAndShownOnesWriteNothing)
     EXPECT_TRUE(read.Find(QStringLiteral("XAUUSD,15"))->SettledOrders);
 }
 
+TEST(ChartViewsTest, AChartsOwnIndicatorParametersAreKeptAndOnlyNumbersReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("charts.json"));
+    ChartViews views;
+    ChartView tuned;
+    tuned.Parameters[QStringLiteral("MACD")] = {{QStringLiteral("SHORT"), 10}, {QStringLiteral("LONG"), 30}};
+    tuned.Parameters[QStringLiteral("BOLL")] = {{QStringLiteral("P"), 2.5}};
+    views.Put(QStringLiteral("XAUUSD,5"), tuned);
+    views.Put(QStringLiteral("XAUUSD,15"), ChartView{});
+    ASSERT_TRUE(views.Save(path));
+    ChartViews read;
+    read.Load(path);
+    EXPECT_EQ(read.Find(QStringLiteral("XAUUSD,5")), tuned);
+    EXPECT_TRUE(read.Find(QStringLiteral("XAUUSD,15"))->Parameters.isEmpty());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject view = all.value("XAUUSD,5").toObject();
+    view.insert("parameters", QJsonObject{{"MACD", QJsonObject{{"SHORT", "ten"}, {"LONG", 30}}}, {"KDJ", 7}});
+    all.insert("XAUUSD,5", view);
+    file.resize(0);
+    file.write(QJsonDocument(all).toJson());
+    file.close();
+    read.Load(path);
+    const QHash<QString, QHash<QString, double>> kept = read.Find(QStringLiteral("XAUUSD,5"))->Parameters;
+    EXPECT_EQ(kept.value(QStringLiteral("MACD")), (QHash<QString, double>{{QStringLiteral("LONG"), 30}}));
+    EXPECT_FALSE(kept.contains(QStringLiteral("KDJ")));
+}
+
 TEST(ChartViewsTest, AMissingOrDamagedFileLeavesWhatItCannotRead)
 {
     QTemporaryDir dir;
