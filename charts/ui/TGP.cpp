@@ -367,6 +367,9 @@ QMenu &TGP::menu()
     });
     item(kTextAlertsList, false, [this] { emit AlertsListAsked(); });
     item(kTextSaveTemplate, true, [this] { SaveTemplate(TemplatePath); });
+    m_menu->addSeparator();
+    item(kTextImportIndicators, false, [this] { emit ImportIndicatorsAsked(); });
+    item(kTextExportIndicators, false, [this] { emit ExportIndicatorsAsked(); });
     return *m_menu;
 }
 
@@ -399,6 +402,12 @@ void TGP::addIndicatorItems(QMenu &menu)
             previous = groups[group];
         add(*previous, indicator);
     }
+}
+
+void TGP::CatalogueChanged()
+{
+    delete m_menu;
+    m_menu = nullptr;
 }
 
 void TGP::ShowParameters(const QString &first)

@@ -29,6 +29,8 @@ public:
     bool DeleteIndicators();
     // The parameters of the shown indicators, `first` chosen; changes apply at once.
     void ShowParameters(const QString &first);
+    // The catalogue changed (an import): the menu lists its indicators anew at its next showing.
+    void CatalogueChanged();
     // The context menu as it pops up over the point last hit-tested: in the language in use,
     // the commands that need a pane enabled only over one, the candle style and the data window
     // checked.
@@ -43,6 +45,9 @@ signals:
     void TradeKeyPressed(int direction);
     // "在订单列表中显示" on the label of an order.
     void OrderListAsked(qint64 id, bool settled);
+    // "导入指标…" and "导出指标…" (the shown indicators) in the menu.
+    void ImportIndicatorsAsked();
+    void ExportIndicatorsAsked();
     // The user asked for a price alert at `price` (from the menu or a click on the price axis),
     // or for the list of alerts.
     void AlertAsked(double price);

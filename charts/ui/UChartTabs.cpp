@@ -6,14 +6,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include <array>
+#include <map>
 #include <utility>
 
 namespace {
@@ -42,6 +45,7 @@ TQVChartTabSheet::TQVChartTabSheet(QWidget *parent, TIPClientBase::Timing timing
 TQVChartXMng::TQVChartXMng(const QString &installDir, QWidget *parent, TIPClientBase::Timing timing)
     : QTabWidget(parent)
     , m_installDir(installDir)
+    , m_userCatalogue(QDir(installDir).filePath(kUserCatalogueFile))
     , m_timing(timing)
 {
     setObjectName(QStringLiteral("ChartXMng"));
@@ -68,9 +72,100 @@ void TQVChartXMng::loadCatalogue()
         WriteLog(QStringLiteral("TQVChartXMng.Create: no indicator catalogue ") + path);
         return;
     }
-    Indicators.LoadFromFile(path);
+    m_userCatalogue.Load();
+    for (const QString &message : m_userCatalogue.Indicators().LoadMessages())
+        WriteLog(QStringLiteral("TQVChartXMng.Create: ") + kUserCatalogueFile + QStringLiteral(": ") + message);
+    m_userCatalogue.LayOver(Indicators, path);
     for (const QString &message : Indicators.LoadMessages())
         WriteLog(QStringLiteral("TQVChartXMng.Create: ") + path + QStringLiteral(": ") + message);
+}
+
+// Every chart compiles its indicators again from the catalogue, and its menu lists them anew.
+void TQVChartXMng::catalogueChanged()
+{
+    m_userCatalogue.LayOver(Indicators, InstalledFile(m_installDir, QStringLiteral("Chart.ind")));
+    for (int i = 0; i < count(); ++i) {
+        TGP &chart = Sheet(i)->Frame().Chart();
+        chart.CatalogueChanged();
+        chart.RebuildPanes();
+    }
+}
+
+ImportCheck TQVChartXMng::ImportFile(const QString &path, const std::function<bool(const QString &name)> &replace,
+                                     int &added, QString &writeError)
+{
+    added = 0;
+    TIndicators imported;
+    imported.LoadFromFile(path);
+    const ImportCheck check = CheckImport(imported, path, FormulaCompileError);
+    if (check.Problem != ImportProblem::None)
+        return check;
+    if (!m_userCatalogue.Add(imported, Indicators, replace, added, writeError))
+        return check;
+    if (added > 0)
+        catalogueChanged();
+    return check;
+}
+
+bool TQVChartXMng::ExportFile(const QString &path, const QStringList &names, QString &error) const
+{
+    std::vector<const TIndicator *> chosen;
+    for (const QString &name : names)
+        if (const TIndicator *indicator = Indicators.FindByName(name))
+            chosen.push_back(indicator);
+    return WriteCatalogue(path, chosen, error);
+}
+
+namespace {
+
+QString importProblemText(const ImportCheck &check)
+{
+    static const std::map<ImportProblem, int> kTexts = {
+        {ImportProblem::Unreadable, kTextImportUnreadable},   {ImportProblem::NotACatalogue, kTextImportNotACatalogue},
+        {ImportProblem::NoIndicator, kTextImportNoIndicator}, {ImportProblem::Unnamed, kTextImportUnnamed},
+        {ImportProblem::DoesNotCompile, kTextImportDoesNotCompile},
+    };
+    const auto text = kTexts.find(check.Problem);
+    const QString reason = text == kTexts.end() ? QString() : ChartText(text->second);
+    return check.Detail.isEmpty() ? reason : reason + QStringLiteral("\n") + check.Detail;
+}
+
+QString indicatorFilter()
+{
+    return ChartText(kTextIndicatorFiles) + QStringLiteral(" (*.ind)");
+}
+
+}  // namespace
+
+void TQVChartXMng::importWithDialogs(QWidget *over)
+{
+    const QString path = QFileDialog::getOpenFileName(over, ChartText(kTextImportIndicators), QString(), indicatorFilter());
+    if (path.isEmpty())
+        return;
+    int added = 0;
+    QString writeError;
+    const ImportCheck check = ImportFile(path, [over](const QString &name) {
+        return QMessageBox::question(over, ChartText(kTextImportIndicators), ChartText(kTextReplaceIndicator).arg(name))
+            == QMessageBox::Yes;
+    }, added, writeError);
+    if (check.Problem != ImportProblem::None || !writeError.isEmpty()) {
+        const QString why = writeError.isEmpty() ? importProblemText(check) : writeError;
+        QMessageBox::warning(over, ChartText(kTextImportIndicators), ChartText(kTextImportRefused).arg(path, why));
+        return;
+    }
+    QMessageBox::information(over, ChartText(kTextImportIndicators), ChartText(kTextImported).arg(added));
+}
+
+void TQVChartXMng::exportWithDialogs(TGP &chart)
+{
+    QString path = QFileDialog::getSaveFileName(&chart, ChartText(kTextExportIndicators), QString(), indicatorFilter());
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".ind"), Qt::CaseInsensitive))
+        path += QStringLiteral(".ind");
+    QString error;
+    if (!ExportFile(path, chart.ShownIndicators, error))
+        QMessageBox::warning(&chart, ChartText(kTextExportIndicators), ChartText(kTextExportFailed).arg(error));
 }
 
 TQVChartXMng::~TQVChartXMng()
@@ -227,6 +322,8 @@ void TQVChartXMng::connectAlerts(TfrmStockChart &frame)
         emit AlertAsked({frame.SName(), frame.Symbol(), frame.DSymbol(), frame.Digits()}, price);
     });
     connect(&frame.Chart(), &TGP::AlertsListAsked, this, &TQVChartXMng::AlertsListAsked);
+    connect(&frame.Chart(), &TGP::ImportIndicatorsAsked, this, [this, &frame] { importWithDialogs(&frame.Chart()); });
+    connect(&frame.Chart(), &TGP::ExportIndicatorsAsked, this, [this, &frame] { exportWithDialogs(frame.Chart()); });
 }
 
 void TQVChartXMng::SetFeedCut(bool cut)

@@ -4,6 +4,7 @@
 // every live tick to every tab on the GUI thread (the feed calls it on its own thread).
 
 #include "charts/PriceAlerts.h"
+#include "charts/UserCatalogue.h"
 #include "charts/ui/UStockChart.h"
 #include "formula/TIndicators.h"
 #include "marketdata/TickDispatcher.h"
@@ -78,6 +79,15 @@ public:
     // chart draws those of its feed symbol.
     void SetAlerts(const std::vector<PriceAlert> &alerts, qint64 now);
 
+    // The indicators of a catalogue file into the user's catalogue; a name in use is replaced only
+    // when `replace` agrees. Every chart and its menu show them at once. `added` counts them;
+    // `writeError` tells why the user's catalogue could not be written (nothing changed then).
+    ImportCheck ImportFile(const QString &path, const std::function<bool(const QString &name)> &replace, int &added,
+                           QString &writeError);
+    // The named indicators of the catalogue in use into a file of the catalogue's format.
+    bool ExportFile(const QString &path, const QStringList &names, QString &error) const;
+    const UserCatalogue &UserIndicators() const { return m_userCatalogue; }
+
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
     // "M5" for 5 minutes; empty for a length without a code.
@@ -102,6 +112,9 @@ signals:
 
 private:
     void loadCatalogue();
+    void catalogueChanged();
+    void importWithDialogs(QWidget *over);
+    void exportWithDialogs(TGP &chart);
     void saveTabs() const;
     void closeSheet(int index);
     void captionTab(int index);
@@ -112,6 +125,7 @@ private:
     QStringList templateIndicators() const;
 
     QString m_installDir;
+    UserCatalogue m_userCatalogue;
     ChartViews m_views;
     TIPClientBase::Timing m_timing;
     bool m_feedCut = false;

@@ -1,0 +1,82 @@
+#include "charts/UserCatalogue.h"
+
+#include "formula/FormulaMessages.h"
+#include "formula/TGS.h"
+
+#include <QFile>
+
+UserCatalogue::UserCatalogue(QString path)
+    : m_path(std::move(path))
+{
+}
+
+void UserCatalogue::Load()
+{
+    m_user.Clear();
+    if (QFile::exists(m_path))
+        m_user.LoadFromFile(m_path);
+}
+
+void UserCatalogue::LayOver(TIndicators &catalogue, const QString &shippedPath) const
+{
+    catalogue.LoadFromFile(shippedPath);
+    LayUserCatalogue(catalogue, m_user);
+}
+
+bool UserCatalogue::Add(const TIndicators &imported, const TIndicators &catalogue,
+                        const std::function<bool(const QString &name)> &replace, int &added, QString &error)
+{
+    TIndicators merged;
+    LayUserCatalogue(merged, m_user);
+    added = 0;
+    for (int i = 0; i < imported.Count(); ++i) {
+        const TIndicator &indicator = imported.ItemAt(i);
+        const bool known = catalogue.FindByName(indicator.SName) || merged.FindByName(indicator.SName);
+        if (known && !replace(indicator.SName))
+            continue;
+        TIndicators one;
+        static_cast<TIndicator &>(one.Add()).Assign(indicator);
+        LayUserCatalogue(merged, one);
+        ++added;
+    }
+    std::vector<const TIndicator *> all;
+    for (int i = 0; i < merged.Count(); ++i)
+        all.push_back(&merged.ItemAt(i));
+    if (added == 0)
+        return true;
+    if (!WriteCatalogue(m_path, all, error))
+        return false;
+    Load();
+    return true;
+}
+
+bool UserCatalogue::Remove(const QString &name, QString &error)
+{
+    std::vector<const TIndicator *> kept;
+    for (int i = 0; i < m_user.Count(); ++i)
+        if (m_user.ItemAt(i).SName.compare(name, Qt::CaseInsensitive) != 0)
+            kept.push_back(&m_user.ItemAt(i));
+    if (int(kept.size()) == m_user.Count())
+        return true;
+    if (!WriteCatalogue(m_path, kept, error))
+        return false;
+    Load();
+    return true;
+}
+
+QString FormulaCompileError(const QString &formula)
+{
+    struct Said : FormulaMessages {
+        void ShowMessage(const QString &text) override
+        {
+            if (first.isEmpty())
+                first = text;
+        }
+        QString first;
+    } said;
+    TGS engine;
+    engine.SetMessages(&said);
+    if (engine.CompileText(formula))
+        return {};
+    return said.first.isEmpty() ? engine.LastError() : said.first;
+}
