@@ -60,12 +60,12 @@ TEST(DemoInstallation, IsWrittenFromTheShippedFilesForTheGivenPorts)
     for (const char *name : {"sysinfo.qv", "sysinfomn.qv"}) {
         TSysInfoRecord record{};
         ASSERT_EQ(LoadSysInfo(QDir(installation).filePath(QLatin1String(name)), record), SysInfoLoad::Loaded) << name;
-        EXPECT_EQ(record.superTcpServer.port, 2001) << name;
-        EXPECT_EQ(record.tcpServer.port, 2002) << name;
-        EXPECT_EQ(record.httpServer.port, 2003) << name;
-        EXPECT_EQ(record.eventPort, 2004) << name;
-        EXPECT_EQ(record.tickerPort, 2005) << name;
-        EXPECT_EQ(record.updatePort, 2006) << name;
+        EXPECT_EQ(int(record.superTcpServer.port), 2001) << name;
+        EXPECT_EQ(int(record.tcpServer.port), 2002) << name;
+        EXPECT_EQ(int(record.httpServer.port), 2003) << name;
+        EXPECT_EQ(int(record.eventPort), 2004) << name;
+        EXPECT_EQ(int(record.tickerPort), 2005) << name;
+        EXPECT_EQ(int(record.updatePort), 2006) << name;
     }
     EXPECT_EQ(ReadFile(QDir(installation).filePath("MNcust.dat")), ReadFile(QDir(shipped).filePath("MNcust.dat")));
     EXPECT_TRUE(ReadFile(QDir(installation).filePath("zor.ini")).contains("userID=MN2001"));
@@ -79,7 +79,7 @@ TEST(DemoInstallation, IsWrittenFromTheShippedFilesForTheGivenPorts)
     EXPECT_EQ(ReadFile(QDir(installation).filePath("zor.ini")), QByteArray("[user]\nLG=2\n"));
     TSysInfoRecord record{};
     ASSERT_EQ(LoadSysInfo(QDir(installation).filePath("sysinfo.qv"), record), SysInfoLoad::Loaded);
-    EXPECT_EQ(record.tickerPort, 3005);
+    EXPECT_EQ(int(record.tickerPort), 3005);
 }
 
 TEST(DemoInstallation, WithoutTheShippedFilesTheErrorsNameThem)
