@@ -331,8 +331,8 @@ QMenu &TGP::menu()
         return action;
     };
     item(kTextRemoveIndicators, true, [this] { DeleteIndicators(); });
-    item(kTextParameters, false, [this] { ShowParameters(PaneIndicatorsAt(m_menuRow).section(u',', 0, 0)); });
     item(kTextRemoveDrawings, true, [this] { DeleteDrawings(); });
+    item(kTextParameters, false, [this] { ShowParameters(PaneIndicatorsAt(m_menuRow).section(u',', 0, 0)); });
     m_menu->addSeparator();
     item(kTextZoomIn, false, [this] { ZoomIn(); })->setShortcut(Qt::Key_Up);
     item(kTextZoomOut, false, [this] { ZoomOut(); })->setShortcut(Qt::Key_Down);
