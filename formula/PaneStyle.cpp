@@ -36,6 +36,16 @@ std::optional<QString> ConstantValue(const QString &name, const QStringList &con
 
 }  // namespace
 
+QStringList ColourAndStyleWords()
+{
+    QStringList words;
+    for (const auto &[name, colour] : kColourWords)
+        words << QString::fromLatin1(name);
+    for (const auto &[name, style] : kStyleWords)
+        words << QString::fromLatin1(name).toUpper();
+    return words;
+}
+
 quint32 ColourOfWord(const QString &word, const QStringList &constants)
 {
     QString text = word.toUpper();

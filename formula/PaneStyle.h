@@ -19,6 +19,10 @@ struct PenAttributes {
     bool operator==(const PenAttributes &) const = default;
 };
 
+// The colour words ("COLORRED", ...) and line-style words ("LINEDASH", ...) the painter reads,
+// in upper case: what an editor colours as such.
+QStringList ColourAndStyleWords();
+
 // The colour a word names, case aside. A word without "COLOR" is first looked up among the
 // engine's constants ("name=value", as RGB leaves them); a word no rule reads is white.
 quint32 ColourOfWord(const QString &word, const QStringList &constants);
