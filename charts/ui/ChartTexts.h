@@ -86,6 +86,8 @@ enum ChartTextNumber : int {
     kTextImportDoesNotCompile = 3194,
     kTextImported = 3195,
     kTextExportFailed = 3196,
+    kTextEditIndicator = 3700,
+    kTextNewIndicator = 3701,
     kTextSetAlert = 3130,
     kTextAlertsList = 3131,
     kTextAlertDialog = 3132,

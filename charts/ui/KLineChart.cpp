@@ -136,20 +136,33 @@ void KLineChart::SetIndicatorParameters(const QString &indicator, const QHash<QS
     RebuildPanes();
 }
 
+const TIndicator *KLineChart::indicatorNamed(const QString &name) const
+{
+    if (m_preview && m_preview->SName.compare(name, Qt::CaseInsensitive) == 0)
+        return m_preview;
+    return m_catalogue->FindByName(name);
+}
+
+void KLineChart::SetPreviewIndicator(const TIndicator *indicator)
+{
+    m_preview = indicator;
+    RebuildPanes();
+}
+
 void KLineChart::RebuildPanes()
 {
     if (!m_catalogue)
         return;
     int panes = 1;
     for (const QString &name : ShownIndicators)
-        if (const TIndicator *indicator = m_catalogue->FindByName(name); indicator && !indicator->MainWin)
+        if (const TIndicator *indicator = indicatorNamed(name); indicator && !indicator->MainWin)
             ++panes;
     SetTechWindows(std::min(panes, kMaxPanes));
     QString overlays;
     QStringList overlayNames;
     int pane = 1;
     for (const QString &name : ShownIndicators) {
-        const TIndicator *indicator = m_catalogue->FindByName(name);
+        const TIndicator *indicator = indicatorNamed(name);
         if (!indicator)
             continue;
         if (indicator->MainWin) {

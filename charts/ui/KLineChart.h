@@ -28,6 +28,7 @@
 #include <set>
 #include <tuple>
 
+class TIndicator;
 class TIndicators;
 
 inline constexpr double kNoPrevClose = -10000000;
@@ -68,6 +69,10 @@ public:
     void AddIndicator(const QString &name, bool rebuild);
     // Gives each indicator its pane (or the price pane, for overlays) and compiles it there.
     void RebuildPanes();
+    // An indicator being edited, shown in place of the catalogue's of its name until cleared
+    // (null): the editor's preview. The chart does not own it.
+    void SetPreviewIndicator(const TIndicator *indicator);
+    const TIndicator *PreviewIndicator() const { return m_preview; }
     // The compile or run error of a pane's indicators, shown in the pane; empty when they ran.
     const QString &PaneError(int pane) const { return m_panes[std::size_t(pane)].Error; }
     // The names of the indicators the pane at row `y` shows ("MA,BOLL"); empty over none.
@@ -257,6 +262,7 @@ private:
     };
 
     static int zoomStep(int width, bool in);
+    const TIndicator *indicatorNamed(const QString &name) const;
     void compilePane(int pane, const QString &indicators, const QString &text);
     void executePane(int pane);
     QString runError(int pane, int stop);
@@ -330,5 +336,6 @@ private:
     qint64 m_alertsNow = 0;
     std::vector<DrawnAlert> m_drawnAlerts;
     std::set<std::pair<QString, QString>> m_reportedErrors;
-    QHash<QString, QHash<QString, double>> m_parameters;  // (indicators, error): logged once
+    QHash<QString, QHash<QString, double>> m_parameters;
+    const TIndicator *m_preview = nullptr;  // (indicators, error): logged once
 };

@@ -333,6 +333,8 @@ QMenu &TGP::menu()
     item(kTextRemoveIndicators, true, [this] { DeleteIndicators(); });
     item(kTextRemoveDrawings, true, [this] { DeleteDrawings(); });
     item(kTextParameters, false, [this] { ShowParameters(PaneIndicatorsAt(m_menuRow).section(u',', 0, 0)); });
+    item(kTextEditIndicator, false, [this] { emit EditIndicatorAsked(PaneIndicatorsAt(m_menuRow).section(u',', 0, 0)); });
+    item(kTextNewIndicator, false, [this] { emit EditIndicatorAsked(QString()); });
     m_menu->addSeparator();
     item(kTextZoomIn, false, [this] { ZoomIn(); })->setShortcut(Qt::Key_Up);
     item(kTextZoomOut, false, [this] { ZoomOut(); })->setShortcut(Qt::Key_Down);

@@ -48,6 +48,8 @@ signals:
     // "导入指标…" and "导出指标…" (the shown indicators) in the menu.
     void ImportIndicatorsAsked();
     void ExportIndicatorsAsked();
+    // "编辑指标…" (the pane's indicator) or "新建指标…" (no name).
+    void EditIndicatorAsked(const QString &name);
     // The user asked for a price alert at `price` (from the menu or a click on the price axis),
     // or for the list of alerts.
     void AlertAsked(double price);

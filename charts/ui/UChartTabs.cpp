@@ -1,6 +1,7 @@
 #include "charts/ui/UChartTabs.h"
 
 #include "charts/ui/ChartTexts.h"
+#include "charts/ui/IndicatorEditor.h"
 #include "shell/Installation.h"
 #include "shell/RunLog.h"
 
@@ -105,6 +106,32 @@ ImportCheck TQVChartXMng::ImportFile(const QString &path, const std::function<bo
     if (added > 0)
         catalogueChanged();
     return check;
+}
+
+bool TQVChartXMng::SaveUserIndicator(const TIndicator &indicator, QString &error)
+{
+    TIndicators one;
+    static_cast<TIndicator &>(one.Add()).Assign(indicator);
+    int added = 0;
+    if (!m_userCatalogue.Add(one, Indicators, [](const QString &) { return true; }, added, error))
+        return false;
+    catalogueChanged();
+    return true;
+}
+
+bool TQVChartXMng::RestoreShippedIndicator(const QString &name, QString &error)
+{
+    if (!m_userCatalogue.Remove(name, error))
+        return false;
+    catalogueChanged();
+    return true;
+}
+
+void TQVChartXMng::editWithDialog(TGP &chart, const QString &name)
+{
+    auto *editor = new IndicatorEditor(*this, chart, name, &chart);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->show();
 }
 
 bool TQVChartXMng::ExportFile(const QString &path, const QStringList &names, QString &error) const
@@ -324,6 +351,8 @@ void TQVChartXMng::connectAlerts(TfrmStockChart &frame)
     connect(&frame.Chart(), &TGP::AlertsListAsked, this, &TQVChartXMng::AlertsListAsked);
     connect(&frame.Chart(), &TGP::ImportIndicatorsAsked, this, [this, &frame] { importWithDialogs(&frame.Chart()); });
     connect(&frame.Chart(), &TGP::ExportIndicatorsAsked, this, [this, &frame] { exportWithDialogs(frame.Chart()); });
+    connect(&frame.Chart(), &TGP::EditIndicatorAsked, this,
+            [this, &frame](const QString &name) { editWithDialog(frame.Chart(), name); });
 }
 
 void TQVChartXMng::SetFeedCut(bool cut)

@@ -87,6 +87,11 @@ public:
     // The named indicators of the catalogue in use into a file of the catalogue's format.
     bool ExportFile(const QString &path, const QStringList &names, QString &error) const;
     const UserCatalogue &UserIndicators() const { return m_userCatalogue; }
+    // The user's own version of an indicator kept (replacing one of its name), at once on every
+    // chart and in the menus; false, with `error`, when it cannot be written.
+    bool SaveUserIndicator(const TIndicator &indicator, QString &error);
+    // The user's version of `name` removed: a shipped one of the name shows again.
+    bool RestoreShippedIndicator(const QString &name, QString &error);
 
     // The tab caption of a product and period: "AGK,M5".
     static QString Caption(const QString &sname, int period);
@@ -115,6 +120,7 @@ private:
     void catalogueChanged();
     void importWithDialogs(QWidget *over);
     void exportWithDialogs(TGP &chart);
+    void editWithDialog(TGP &chart, const QString &name);
     void saveTabs() const;
     void closeSheet(int index);
     void captionTab(int index);

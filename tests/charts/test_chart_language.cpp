@@ -86,12 +86,13 @@ TEST_F(ChartLanguage, TheMenuTheDialogsAndTheTitleFollowASwitch)
 
     Switch(TLanguage::English);
     const QMenu &menu = chart->ContextMenu();
-    EXPECT_EQ(captions(menu).mid(0, 9),
+    EXPECT_EQ(captions(menu).mid(0, 11),
               (QStringList{QStringLiteral("Remove indicators"), QStringLiteral("Remove drawings"), QStringLiteral("Parameters…"),
-                           QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Newest bar"),
-                           QStringLiteral("Candles"), QStringLiteral("Open-high-low-close bars"), QStringLiteral("Data window")}));
-    EXPECT_EQ(captions(submenu(menu, 9)).first(), QStringLiteral("Trend line")) << "the drawing tools";
-    EXPECT_EQ(captions(menu).at(10), QStringLiteral("Usual indicators"));
+                           QStringLiteral("Edit indicator…"), QStringLiteral("New indicator…"), QStringLiteral("Zoom in"),
+                           QStringLiteral("Zoom out"), QStringLiteral("Newest bar"), QStringLiteral("Candles"),
+                           QStringLiteral("Open-high-low-close bars"), QStringLiteral("Data window")}));
+    EXPECT_EQ(captions(submenu(menu, 11)).first(), QStringLiteral("Trend line")) << "the drawing tools";
+    EXPECT_EQ(captions(menu).at(12), QStringLiteral("Usual indicators"));
     EXPECT_EQ(ChartText(kTextReadoutChangePercent), QStringLiteral("Change %")) << "the data window's rows";
     EXPECT_EQ(captions(menu).mid(captions(menu).size() - 3),
               (QStringList{QStringLiteral("Save as template"), QStringLiteral("Import indicators…"), QStringLiteral("Export indicators…")}));

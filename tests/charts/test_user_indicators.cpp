@@ -2,11 +2,19 @@
 // when the user agrees, at once in the catalogue the charts use and back after a restart;
 // refused files change nothing; exports read back; the shipped catalogue is never written.
 
+#include "charts/ui/IndicatorEditor.h"
+#include "charts/ui/TGP.h"
 #include "charts/ui/UChartTabs.h"
+#include "tests/support/GeneratedBars.h"
 #include "tests/support/TestPaths.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +113,83 @@ TEST_F(UserIndicators, ARefusedFileChangesNothingAndAnExportReadsBack)
     read.LoadFromFile(exported);
     ASSERT_EQ(read.Count(), 2);
     EXPECT_EQ(read.ItemAt(1).FormulaText(), tabs.Indicators.FindByName(QStringLiteral("MACD"))->FormulaText());
+}
+
+// A chart of generated bars showing MA from the tabs' catalogue.
+class EditedIndicators : public UserIndicators {
+protected:
+    void SetUp() override
+    {
+        UserIndicators::SetUp();
+        tabs = std::make_unique<TQVChartXMng>(install.path());
+        chart.SetIndicators(&tabs->Indicators);
+        chart.Resize(QSize(800, 500));
+        chart.SetZhouQi(TWeekStyle::wsMin1);
+        chart.ShownIndicators = QStringList{QStringLiteral("MA")};
+        chart.RebuildPanes();
+        GeneratedBars::Make(200).LoadInto(chart.DataEngine());
+        const GeneratedBars bars = GeneratedBars::Make(200);
+        chart.SetSeries(QStringLiteral("close"), bars.close.data(), int(bars.close.size()), true);
+    }
+    double newest(const char *series)
+    {
+        for (int pane = 0; pane < chart.TechWindows(); ++pane)
+            if (const Tbian *values = chart.Engine(pane).FindSeries(QString::fromLatin1(series)); values && values->Count > 0)
+                return values->Values[std::size_t(values->Count - 1)];
+        return -1;
+    }
+
+    std::unique_ptr<TQVChartXMng> tabs;
+    TGP chart;
+};
+
+TEST_F(EditedIndicators, APreviewShowsAtOnceAndClosingWithoutSavingPutsTheChartBack)
+{
+    const double before = newest("MA1");
+    {
+        IndicatorEditor editor(*tabs, chart, QStringLiteral("ma"));
+        EXPECT_EQ(editor.Name->text(), QStringLiteral("MA"));
+        EXPECT_EQ(editor.Parameters->rowCount(), 4);
+        EXPECT_TRUE(editor.CheckNow().isEmpty());
+        editor.Formula->setPlainText(QStringLiteral("MA1:MA(CLOSE,M1)*2;"));
+        editor.Apply();
+        EXPECT_NEAR(newest("MA1"), before * 2, 1e-9) << "the edited formula on the chart";
+        editor.reject();
+    }
+    EXPECT_EQ(chart.PreviewIndicator(), nullptr);
+    EXPECT_NEAR(newest("MA1"), before, 1e-9) << "back as it was";
+    EXPECT_FALSE(QFile::exists(userPath())) << "nothing saved";
+}
+
+TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestoredAway)
+{
+    IndicatorEditor editor(*tabs, chart, QString());
+    EXPECT_TRUE(editor.Name->text().isEmpty());
+    editor.Name->setText(QStringLiteral("spread"));
+    editor.Parameters->setRowCount(1);
+    const char *parameter[] = {"N", "1", "50", "3"};
+    for (int column = 0; column < 4; ++column)
+        editor.Parameters->setItem(0, column, new QTableWidgetItem(QString::fromLatin1(parameter[column])));
+    editor.Formula->setPlainText(QStringLiteral("S:(HIGH-LOW+;"));
+    EXPECT_FALSE(editor.CheckNow().isEmpty());
+    EXPECT_EQ(editor.Error->text(), editor.CheckNow()) << "the compiler's message is shown";
+    editor.Formula->setPlainText(QStringLiteral("S:MA(HIGH-LOW,N);"));
+    EXPECT_TRUE(editor.CheckNow().isEmpty());
+    EXPECT_TRUE(editor.Edited().FormulaText().contains(QStringLiteral("N:=INPUT(1,50,3,3);")));
+    editor.Apply();
+    EXPECT_TRUE(chart.ShownIndicators.contains(QStringLiteral("SPREAD")));
+    EXPECT_GT(newest("S"), 0);
+    ASSERT_TRUE(editor.Save());
+    EXPECT_NE(tabs->Indicators.FindByName(QStringLiteral("SPREAD")), nullptr);
+    EXPECT_TRUE(editor.RestoreButton->isEnabled());
+
+    TQVChartXMng restarted(install.path());
+    ASSERT_NE(restarted.Indicators.FindByName(QStringLiteral("SPREAD")), nullptr) << "back after a restart";
+    EXPECT_EQ(restarted.Indicators.FindByName(QStringLiteral("SPREAD"))->Parameters.Count(), 1);
+
+    editor.Restore();
+    EXPECT_EQ(tabs->Indicators.FindByName(QStringLiteral("SPREAD")), nullptr);
+    EXPECT_FALSE(editor.RestoreButton->isEnabled());
 }
 
 }  // namespace

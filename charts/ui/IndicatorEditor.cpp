@@ -1,0 +1,282 @@
+#include "charts/ui/IndicatorEditor.h"
+
+#include "charts/UserCatalogue.h"
+#include "charts/ui/ChartTexts.h"
+#include "charts/ui/FormulaHighlighter.h"
+#include "charts/ui/TGP.h"
+#include "charts/ui/UChartTabs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kEditorTitle = 3702;
+constexpr int kEditorName = 3703;
+constexpr int kEditorIndicatorTitle = 3704;
+constexpr int kEditorGroup = 3705;
+constexpr int kEditorPricePane = 3706;
+constexpr int kEditorParameter = 3707;
+constexpr int kEditorMinimum = 3708;
+constexpr int kEditorMaximum = 3709;
+constexpr int kEditorDefault = 3710;
+constexpr int kEditorRemark = 3711;
+constexpr int kEditorFormula = 3712;
+constexpr int kEditorApply = 3713;
+constexpr int kEditorSave = 3714;
+constexpr int kEditorRestore = 3715;
+constexpr int kEditorClose = 3716;
+constexpr int kEditorCompiles = 3717;
+constexpr int kEditorAddParameter = 3719;
+constexpr int kEditorRemoveParameter = 3720;
+constexpr int kEditorNeedsName = 3721;
+constexpr int kEditorCannotSave = 3722;
+constexpr int kCheckPauseMs = 400;
+
+QString cell(const QTableWidget &table, int row, int column)
+{
+    const QTableWidgetItem *item = table.item(row, column);
+    return item ? item->text().trimmed() : QString();
+}
+
+}  // namespace
+
+IndicatorEditor::IndicatorEditor(TQVChartXMng &tabs, TGP &chart, const QString &name, QWidget *parent)
+    : QDialog(parent)
+    , m_tabs(tabs)
+    , m_chart(chart)
+    , m_shownBefore(chart.ShownIndicators)
+{
+    setObjectName(QStringLiteral("frmIndicatorEditor"));
+    setWindowTitle(ChartText(kEditorTitle));
+    m_edited.Add();
+    build();
+    if (const TIndicator *existing = tabs.Indicators.FindByName(name))
+        fill(*existing);
+    showRestore();
+    CheckNow();
+}
+
+IndicatorEditor::~IndicatorEditor()
+{
+    revertPreview();
+}
+
+void IndicatorEditor::build()
+{
+    Name = new QLineEdit(this);
+    Title = new QLineEdit(this);
+    Group = new QComboBox(this);
+    Group->setEditable(true);
+    QStringList groups;
+    for (int i = 0; i < m_tabs.Indicators.Count(); ++i)
+        if (!groups.contains(m_tabs.Indicators.ItemAt(i).GroupName))
+            groups << m_tabs.Indicators.ItemAt(i).GroupName;
+    Group->addItems(groups);
+    PricePane = new QCheckBox(ChartText(kEditorPricePane), this);
+    Parameters = new QTableWidget(0, 4, this);
+    Parameters->setHorizontalHeaderLabels({ChartText(kEditorParameter), ChartText(kEditorMinimum), ChartText(kEditorMaximum),
+                                           ChartText(kEditorDefault)});
+    Parameters->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Parameters->setMaximumHeight(140);
+    auto *addParameter = new QPushButton(ChartText(kEditorAddParameter), this);
+    auto *removeParameter = new QPushButton(ChartText(kEditorRemoveParameter), this);
+    connect(addParameter, &QPushButton::clicked, this, [this] { Parameters->insertRow(Parameters->rowCount()); });
+    connect(removeParameter, &QPushButton::clicked, this, [this] { Parameters->removeRow(Parameters->currentRow()); });
+    Remark = new QLineEdit(this);
+    Formula = new QPlainTextEdit(this);
+    Formula->setObjectName(QStringLiteral("edtFormula"));
+    Formula->setMinimumSize(520, 220);
+    QFont fixed = Formula->font();
+    fixed.setFamily(QStringLiteral("monospace"));
+    Formula->setFont(fixed);
+    new FormulaHighlighter(Formula->document());
+    Error = new QLabel(this);
+    Error->setObjectName(QStringLiteral("lblFormulaError"));
+    Error->setWordWrap(true);
+    m_check = new QTimer(this);
+    m_check->setSingleShot(true);
+    m_check->setInterval(kCheckPauseMs);
+    connect(m_check, &QTimer::timeout, this, &IndicatorEditor::CheckNow);
+    connect(Formula, &QPlainTextEdit::textChanged, m_check, qOverload<>(&QTimer::start));
+    connect(Parameters, &QTableWidget::cellChanged, m_check, qOverload<>(&QTimer::start));
+
+    auto *completer = new QCompleter(FormulaWords::Language().Names(), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setWidget(Formula);
+    connect(Formula, &QPlainTextEdit::textChanged, this, [this, completer] {
+        QTextCursor word = Formula->textCursor();
+        word.select(QTextCursor::WordUnderCursor);
+        const QString prefix = word.selectedText();
+        if (prefix.size() < 2 || !prefix.front().isLetter()) {
+            completer->popup()->hide();
+            return;
+        }
+        completer->setCompletionPrefix(prefix);
+        QRect place = Formula->cursorRect();
+        place.setWidth(220);
+        completer->complete(place);
+    });
+    connect(completer, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &name) {
+        QTextCursor word = Formula->textCursor();
+        word.select(QTextCursor::WordUnderCursor);
+        word.insertText(name);
+    });
+
+    auto *form = new QFormLayout;
+    form->addRow(ChartText(kEditorName), Name);
+    form->addRow(ChartText(kEditorIndicatorTitle), Title);
+    form->addRow(ChartText(kEditorGroup), Group);
+    form->addRow(QString(), PricePane);
+    auto *parameterButtons = new QHBoxLayout;
+    parameterButtons->addWidget(addParameter);
+    parameterButtons->addWidget(removeParameter);
+    parameterButtons->addStretch();
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *apply = buttons->addButton(ChartText(kEditorApply), QDialogButtonBox::ApplyRole);
+    QPushButton *save = buttons->addButton(ChartText(kEditorSave), QDialogButtonBox::AcceptRole);
+    RestoreButton = buttons->addButton(ChartText(kEditorRestore), QDialogButtonBox::ResetRole);
+    buttons->addButton(ChartText(kEditorClose), QDialogButtonBox::RejectRole);
+    connect(apply, &QPushButton::clicked, this, &IndicatorEditor::Apply);
+    connect(save, &QPushButton::clicked, this, [this] {
+        if (Save())
+            accept();
+    });
+    connect(RestoreButton, &QPushButton::clicked, this, &IndicatorEditor::Restore);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(Parameters);
+    layout->addLayout(parameterButtons);
+    auto *remarkRow = new QFormLayout;
+    remarkRow->addRow(ChartText(kEditorRemark), Remark);
+    layout->addLayout(remarkRow);
+    layout->addWidget(new QLabel(ChartText(kEditorFormula), this));
+    layout->addWidget(Formula, 1);
+    layout->addWidget(Error);
+    layout->addWidget(buttons);
+}
+
+void IndicatorEditor::fill(const TIndicator &indicator)
+{
+    Name->setText(indicator.SName);
+    Title->setText(indicator.STitle);
+    Group->setCurrentText(indicator.GroupName);
+    PricePane->setChecked(indicator.MainWin);
+    Remark->setText(indicator.Remark);
+    Parameters->setRowCount(indicator.Parameters.Count());
+    for (int row = 0; row < indicator.Parameters.Count(); ++row) {
+        const TIndPara &parameter = indicator.Parameters.ItemAt(row);
+        const QString texts[] = {parameter.SName, parameter.VRangeS, parameter.VRangeE, parameter.VDefault};
+        for (int column = 0; column < 4; ++column)
+            Parameters->setItem(row, column, new QTableWidgetItem(texts[column]));
+    }
+    Formula->setPlainText(indicator.SProgram);
+}
+
+const TIndicator &IndicatorEditor::Edited()
+{
+    TIndicator &edited = m_edited.ItemAt(0);
+    edited.SName = Name->text().trimmed().toUpper();
+    edited.STitle = Title->text().trimmed();
+    edited.GroupName = Group->currentText().trimmed();
+    edited.MainWin = PricePane->isChecked();
+    edited.Remark = Remark->text();
+    edited.SProgram = Formula->toPlainText();
+    edited.Parameters.Clear();
+    for (int row = 0; row < Parameters->rowCount(); ++row) {
+        if (cell(*Parameters, row, 0).isEmpty())
+            continue;
+        auto &parameter = static_cast<TIndPara &>(edited.Parameters.Add());
+        parameter.SName = cell(*Parameters, row, 0).toUpper();
+        parameter.VRangeS = cell(*Parameters, row, 1);
+        parameter.VRangeE = cell(*Parameters, row, 2);
+        parameter.VDefault = cell(*Parameters, row, 3);
+        parameter.Value = parameter.VDefault;
+    }
+    return edited;
+}
+
+QString IndicatorEditor::CheckNow()
+{
+    const QString error = FormulaCompileError(Edited().FormulaText());
+    Error->setText(error.isEmpty() ? ChartText(kEditorCompiles) : error);
+    Error->setStyleSheet(error.isEmpty() ? QStringLiteral("color: #2e7d32;") : QStringLiteral("color: #c62828;"));
+    return error;
+}
+
+void IndicatorEditor::Apply()
+{
+    const TIndicator &edited = Edited();
+    if (edited.SName.isEmpty()) {
+        Error->setText(ChartText(kEditorNeedsName));
+        return;
+    }
+    if (!m_chart.ShownIndicators.contains(edited.SName, Qt::CaseInsensitive))
+        m_chart.ShownIndicators << edited.SName;
+    m_previewing = true;
+    m_chart.SetPreviewIndicator(&edited);
+}
+
+bool IndicatorEditor::Save()
+{
+    const TIndicator &edited = Edited();
+    if (edited.SName.isEmpty()) {
+        Error->setText(ChartText(kEditorNeedsName));
+        return false;
+    }
+    QString error;
+    if (!m_tabs.SaveUserIndicator(edited, error)) {
+        Error->setText(ChartText(kEditorCannotSave).arg(error));
+        return false;
+    }
+    m_previewing = false;
+    m_chart.SetPreviewIndicator(nullptr);
+    m_shownBefore = m_chart.ShownIndicators;  // saved: what the chart shows now stays
+    showRestore();
+    return true;
+}
+
+void IndicatorEditor::Restore()
+{
+    QString error;
+    if (!m_tabs.RestoreShippedIndicator(Name->text().trimmed(), error)) {
+        Error->setText(ChartText(kEditorCannotSave).arg(error));
+        return;
+    }
+    if (const TIndicator *shipped = m_tabs.Indicators.FindByName(Name->text().trimmed()))
+        fill(*shipped);
+    showRestore();
+}
+
+void IndicatorEditor::showRestore()
+{
+    RestoreButton->setEnabled(m_tabs.UserIndicators().Indicators().FindByName(Name->text().trimmed()) != nullptr);
+}
+
+void IndicatorEditor::done(int result)
+{
+    revertPreview();
+    QDialog::done(result);
+}
+
+// The chart as it was before the editor showed anything on it.
+void IndicatorEditor::revertPreview()
+{
+    if (!m_previewing)
+        return;
+    m_previewing = false;
+    m_chart.ShownIndicators = m_shownBefore;
+    m_chart.SetPreviewIndicator(nullptr);
+}
