@@ -44,7 +44,7 @@ public:
     void SetMessages(FormulaMessages *messages) { m_messages = messages; }
     // Adds a function; a name already present is refused with a message.
     bool RegisterFunction(const QString &name, FunctionHandler handler);
-    const TFunclist &Funclist() const { return m_funclist; }
+    const TFunclist &Funclist() const { return *m_funclist; }
 
     // ---- program ----
     // Compiles and runs the program.
@@ -68,6 +68,12 @@ public:
     std::optional<double> ScalarValue(const QString &text);
     Tbian &ResultSeries(const QString &name, int count);
     bool BinaryOp(const QString &name, const QString &left, const QString &right, const QString &op);
+    // The same lookups for a name of a compiled line: looked up again only when it may have changed.
+    Tbian *FindSeries(ResolvedName &name);
+    std::optional<double> ScalarValue(ResolvedName &name);
+    Tbian &ResultSeries(ResolvedName &name, int count);
+    // The compiled line whose function runs now, or none.
+    CompiledLine *RunningLine() { return m_runningLine; }
     void ClearResults();
     void ClearData();
     const SeriesList &Inputs() const { return *m_inputs; }
@@ -105,10 +111,14 @@ public:
     bool ApplyRightsAdjustment(int kind);
 
 private:
-    void registerBuiltins();
     void showMessage(const QString &text);
     std::optional<double> indexQuoteValue(const QString &name, bool &refused) const;
-    std::optional<double> constantOrNumber(const QString &text) const;
+    std::optional<double> constantOrNumber(const QString &name) const;
+    std::optional<double> constantOrNumber(const ResolvedName &name) const;
+    std::optional<QString> constantText(const QString &prefix) const;
+    void remember(ResolvedName &name, Tbian *series) const;
+    bool binaryOp(ResolvedName &name, ResolvedName &left, ResolvedName &right, std::optional<BinaryOperator> op);
+    void resolveHandlers();
     Tbian *derivedSeries(const QString &name);
     void runLine(int index, bool &stopped);
     QString nextColour();
@@ -122,11 +132,12 @@ private:
     SeriesList m_results;
     bool m_sharesInputs = false;
     FormulaMessages *m_messages = nullptr;
-    TFunclist m_funclist;
+    std::shared_ptr<const TFunclist> m_funclist;
 
     QStringList m_sourceLines;
     QStringList m_compiledLines;
     std::vector<CompiledLine> m_decoded;
+    CompiledLine *m_runningLine = nullptr;
     QString m_lastError;
     int m_lastRunStop = -1;
     QStringList m_outputs;
