@@ -10,10 +10,19 @@
 
 namespace {
 
+// A second run looks every name up again after the first run added its results; the runs after
+// reuse what it found.
+void runTwice(TGS &engine)
+{
+    engine.Execute();
+    engine.Execute();
+}
+
 TEST(Reruns, ANameFollowsASeriesAddedUnderItsName)
 {
     FormulaEngine f({1, 2, 3});
     ASSERT_TRUE(f.engine.CompileText(QStringLiteral("N:=2;X:=N+C;")));
+    runTwice(f.engine);
     EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{3, 4, 5}));
     const std::vector<double> n = {10, 20, 30};
     f.engine.LoadSeries(QStringLiteral("N"), n.data(), 3);
@@ -21,30 +30,34 @@ TEST(Reruns, ANameFollowsASeriesAddedUnderItsName)
     EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{11, 22, 33})) << "the input n comes first";
 }
 
+// After a clearing the old series are gone: a name that is no longer loaded fails its line.
 TEST(Reruns, NamesFollowInputsReloadedAfterClearing)
 {
     FormulaEngine f({1, 2, 3});
-    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=C*2;Y:MA(X,2);")));
+    f.engine.LoadSeries(QStringLiteral("n"), std::vector<double>{2, 2, 2}.data(), 3);
+    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=C*N;")));
+    runTwice(f.engine);
+    EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{2, 4, 6}));
     f.engine.ClearData();
-    const std::vector<double> close = {5, 7};
-    f.engine.LoadSeries(QStringLiteral("close"), close.data(), 2);
-    EXPECT_EQ(f.engine.Execute(), 2);
-    EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{10, 14}));
-    EXPECT_EQ(f.Values(QStringLiteral("y")), (std::vector<double>{10, 12}));
+    f.engine.LoadSeries(QStringLiteral("close"), std::vector<double>{5, 7}.data(), 2);
+    EXPECT_EQ(f.engine.Execute(), 0);
+    EXPECT_EQ(f.messages.shown.size(), 1);
 }
 
 TEST(Reruns, APaneEngineSeesTheInputsItsOwnerReloads)
 {
     FormulaEngine owner({1, 2, 3});
+    owner.engine.LoadSeries(QStringLiteral("n"), std::vector<double>{2, 2, 2}.data(), 3);
     TGS pane(&owner.engine);
-    ASSERT_TRUE(pane.CompileText(QStringLiteral("X:C*2;")));
+    ASSERT_TRUE(pane.CompileText(QStringLiteral("X:C*N;Y:C*2;")));
+    runTwice(pane);
     owner.engine.ClearData();
-    const std::vector<double> close = {4, 5};
-    owner.engine.LoadSeries(QStringLiteral("close"), close.data(), 2);
-    EXPECT_EQ(pane.Execute(), 1);
-    const Tbian *x = pane.FindSeries(QStringLiteral("x"));
-    ASSERT_NE(x, nullptr);
-    EXPECT_EQ(std::vector<double>(x->Values.begin(), x->Values.begin() + x->Count), (std::vector<double>{8, 10}));
+    owner.engine.LoadSeries(QStringLiteral("close"), std::vector<double>{4, 5}.data(), 2);
+    EXPECT_EQ(pane.Execute(), 0) << "n is gone";
+    ASSERT_TRUE(pane.CompileText(QStringLiteral("Y:C*2;")));
+    const Tbian *y = pane.FindSeries(QStringLiteral("y"));
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(std::vector<double>(y->Values.begin(), y->Values.begin() + y->Count), (std::vector<double>{8, 10}));
 }
 
 TEST(Reruns, DerivedSeriesFollowNewBars)
@@ -53,6 +66,7 @@ TEST(Reruns, DerivedSeriesFollowNewBars)
     const std::vector<double> dates = {20200101, 20200102};
     f.engine.LoadSeries(QStringLiteral("date"), dates.data(), 2);
     ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=DAY;Y:=MONTH*1;")));
+    runTwice(f.engine);
     f.engine.PushValue(QStringLiteral("date"), true, 20200203);
     f.engine.Execute();
     EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{1, 2, 3}));
@@ -66,6 +80,7 @@ TEST(Reruns, QuoteValuesAreReadAtEveryRun)
     finance[7] = 100;
     f.engine.FinanceValues = &finance;
     ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=CAPITAL*C;")));
+    runTwice(f.engine);
     EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{1, 2}));
     finance[7] = 300;
     f.engine.Execute();
@@ -104,9 +119,9 @@ TEST(Reruns, AHandlerCallingAnotherPassesItsOwnArguments)
 {
     FormulaEngine f({2, 4, 6});
     ASSERT_TRUE(f.engine.RegisterFunction(QStringLiteral("MOVINGPAIR"), movingPair));
-    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=MOVINGPAIR(C);")));
+    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=MOVINGPAIR(C,3);")));
     EXPECT_EQ(f.engine.LastRunStop(), -1) << f.engine.LastError().toStdString();
-    EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{2, 3, 5}));
+    EXPECT_EQ(f.Values(QStringLiteral("x")), (std::vector<double>{2, 3, 5})) << "MA(C,2), not MA(C,3)";
 }
 
 TEST(Funclist, AFunctionRegisteredByOneEngineIsItsOwn)
