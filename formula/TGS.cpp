@@ -97,6 +97,12 @@ void TGS::resolveHandlers()
     }
 }
 
+void TGS::SetLastError(const QString &text)
+{
+    m_lastError = text;
+    ++m_errorsSet;
+}
+
 void TGS::showMessage(const QString &text)
 {
     if (m_messages)
@@ -105,8 +111,10 @@ void TGS::showMessage(const QString &text)
 
 bool TGS::CompileText(const QString &text)
 {
+    m_compileErrors.clear();
     if (text.isEmpty()) {
         m_lastError = QStringLiteral("程序长度不能为空!");
+        m_compileErrors.push_back({1, 1, m_lastError});
         showMessage(m_lastError);
         return false;
     }
@@ -116,11 +124,14 @@ bool TGS::CompileText(const QString &text)
     const QStringList source = text.split(QRegularExpression(QStringLiteral("\r?\n")));
     const bool compiledOk = compiler.CompileLines(source, compiled);
     m_lastError = compiler.LastError();
+    if (compiler.Error())
+        m_compileErrors.push_back(*compiler.Error());
     if (!compiledOk || compiled.isEmpty())
         return compiledOk;
     ClearResults();
     m_sourceLines = source;
     m_compiledLines = compiled;
+    m_places = compiler.Places();
     m_decoded.clear();
     for (const QString &line : m_compiledLines)
         m_decoded.push_back(CompiledLine::Decode(line));
@@ -341,6 +352,7 @@ void TGS::ClearResults()
     m_constants.clear();
     m_sourceLines.clear();
     m_compiledLines.clear();
+    m_places.clear();
     m_decoded.clear();
 }
 

@@ -4,6 +4,7 @@
 // with an owner shares the owner's inputs. One thread at a time uses an engine.
 
 #include "formula/CompiledLine.h"
+#include "formula/FormulaError.h"
 #include "formula/PaneDisplay.h"
 #include "formula/PaneStyle.h"
 #include "formula/SeriesList.h"
@@ -57,7 +58,14 @@ public:
     const QStringList &SourceLines() const { return m_sourceLines; }
     const QStringList &CompiledLines() const { return m_compiledLines; }
     const QString &LastError() const { return m_lastError; }
-    void SetLastError(const QString &text) { m_lastError = text; }
+    void SetLastError(const QString &text);
+    // The error that refused the last CompileText with its place in the source text; empty after
+    // a compile that succeeded.
+    const std::vector<FormulaError> &CompileErrors() const { return m_compileErrors; }
+    // Why the last run stopped, at the statement in the source text whose line stopped it; none
+    // when it ran to the end. The message is the engine's own, empty when the function that
+    // failed gave none.
+    const std::optional<FormulaError> &RunError() const { return m_runError; }
 
     // ---- series store ----
     bool LoadSeries(const QString &name, const double *values, int count);
@@ -121,6 +129,7 @@ private:
     void resolveHandlers();
     Tbian *derivedSeries(const QString &name);
     void runLine(int index, bool &stopped);
+    void stopRun(int index, const QString &message);
     QString nextColour();
     void appendOutput(const QString &name, const QString &attributes);
     void nameAnonymousLine(int index);
@@ -139,6 +148,10 @@ private:
     std::vector<CompiledLine> m_decoded;
     CompiledLine *m_runningLine = nullptr;
     QString m_lastError;
+    int m_errorsSet = 0;  // counts SetLastError, to tell whether a failing function gave a message
+    std::vector<FormulaError> m_compileErrors;
+    std::vector<FormulaError> m_places;  // per compiled line, its statement in the source
+    std::optional<FormulaError> m_runError;
     int m_lastRunStop = -1;
     QStringList m_outputs;
     QStringList m_constants;

@@ -87,6 +87,7 @@ void compute(BinaryOperator op, Tbian &result, int count, const Operand &a, cons
 int TGS::Execute()
 {
     m_lastRunStop = -1;
+    m_runError.reset();
     if (m_compiledLines.isEmpty() || BarCount() == 0)
         return -1;
     m_outputs.clear();
@@ -134,15 +135,21 @@ void TGS::runLine(int index, bool &stopped)
             m_lastError = QStringLiteral("第") + QString::number(index + 1) + QStringLiteral("行 函数:") + line.function
                 + QStringLiteral(" 参数超过20个!");
             stopped = true;
+            stopRun(index, m_lastError);
             return;
         }
         if (!line.handler) {
             stopped = true;
+            stopRun(index, QStringLiteral("第") + QString::number(index + 1) + QStringLiteral("行 函数:")
+                               + line.function.toUpper() + QStringLiteral(" 尚不支持!"));
             return;
         }
+        const int errorsBefore = m_errorsSet;
         m_runningLine = &line;
         stopped = !line.handler(*this, line.name, line.function, line.arguments);
         m_runningLine = nullptr;
+        if (stopped)
+            stopRun(index, m_errorsSet != errorsBefore ? m_lastError : QString());
         return;
     }
     if (line.kind == CompiledLine::Kind::Operator) {
@@ -150,8 +157,10 @@ void TGS::runLine(int index, bool &stopped)
             nameAnonymousLine(index);
         if (binaryOp(line.result, line.leftName, line.rightName, line.binary))
             return;
-        showMessage(StockName + QStringLiteral(":\r\n") + QStringLiteral("第") + QString::number(index + 1)
-                    + QStringLiteral("行发现错误:") + m_compiledLines.at(index));
+        const QString message = StockName + QStringLiteral(":\r\n") + QStringLiteral("第") + QString::number(index + 1)
+            + QStringLiteral("行发现错误:") + m_compiledLines.at(index);
+        showMessage(message);
+        stopRun(index, message);
         stopped = true;
         return;
     }
@@ -167,6 +176,12 @@ void TGS::runLine(int index, bool &stopped)
     } else if (ScalarValue(line.value)) {
         m_constants << line.name + u'=' + line.data;
     }
+}
+
+void TGS::stopRun(int index, const QString &message)
+{
+    const FormulaError place = m_places.size() > std::size_t(index) ? m_places[std::size_t(index)] : FormulaError{};
+    m_runError = FormulaError{place.line, place.column, message};
 }
 
 // Later runs assign the line's result like any other.
