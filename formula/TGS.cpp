@@ -7,7 +7,6 @@
 #include "formula/VectorUnit.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -58,6 +57,17 @@ double derivedValue(const QString &name, double source)
     if (name == u"week")
         return double(date.dayOfWeek() % 7 + 1);
     return double(QDate(1990, 12, 19).daysTo(date));  // datetoday
+}
+
+// The lines of a text broken at CR LF or LF; a regular expression would be built at every compile.
+QStringList sourceLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].endsWith(u'\r'))
+            lines[i].chop(1);
+    }
+    return lines;
 }
 
 }  // namespace
@@ -121,7 +131,7 @@ bool TGS::CompileText(const QString &text)
     FormulaCompiler compiler([this](const QString &name) { return m_funclist->Lookup(name) != nullptr; },
                              m_messages);
     QStringList compiled;
-    const QStringList source = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QStringList source = sourceLines(text);
     const bool compiledOk = compiler.CompileLines(source, compiled);
     m_lastError = compiler.LastError();
     if (compiler.Error())

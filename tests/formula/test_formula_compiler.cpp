@@ -133,6 +133,13 @@ TEST(RunFailure, ARunToTheEndMarksNothing)
     EXPECT_FALSE(f.engine.RunError().has_value());
 }
 
+TEST(CompileText, KeepsTheSourceLinesBrokenAtCrLfOrLf)
+{
+    FormulaEngine f;
+    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("A:=1;\r\nB:=2;\nC:=3;\r")));
+    EXPECT_EQ(f.engine.SourceLines(), (QStringList{"A:=1;", "B:=2;", "C:=3;\r"})) << "a CR without LF stays";
+}
+
 TEST(CompileLimits, OnlyTheFirstHundredStatementsOfALineCompile)
 {
     QStringList statements;
