@@ -1,5 +1,6 @@
-// The formula engine: the window kernels over 100,000 bars of plain arrays, and the shipped
-// catalogue compiled, then run with its default parameters over a chart's worth of bars.
+// The formula engine: the window kernels over 100,000 bars of plain arrays, the shipped
+// catalogue compiled, then run with its default parameters over a chart's worth of bars, and
+// each indicator from its formula text to its series on a full chart, as the editor's preview.
 
 #include "formula/FormulaMessages.h"
 #include "formula/SeriesKernels.h"
@@ -104,5 +105,30 @@ void BM_RunCatalogue(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * bars);
 }
 BENCHMARK(BM_RunCatalogue)->Arg(1500)->Arg(Tbian::kMaxBars)->Unit(benchmark::kMicrosecond);
+
+// A compile never reuses the program before it, so compiling the same text again costs what an
+// edited text costs: its compile and the run that follows on every bar.
+void BM_CompileAndRun(benchmark::State &state, const QString &text)
+{
+    DiscardedMessages messages;
+    TGS engine;
+    engine.SetMessages(&messages);
+    GeneratedBars::Make(Tbian::kMaxBars).LoadInto(engine);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.CompileText(text));
+}
+
+// One benchmark per shipped indicator, named after it.
+const bool kCompileAndRunRegistered = [] {
+    TIndicators indicators;
+    indicators.LoadFromFile(BuiltFile(QStringLiteral("Chart.ind")));
+    for (int i = 0; i < indicators.Count(); ++i) {
+        const TIndicator &indicator = indicators.ItemAt(i);
+        benchmark::RegisterBenchmark(("BM_CompileAndRun/" + indicator.SName.toStdString()).c_str(), BM_CompileAndRun,
+                                     indicator.FormulaText())
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 }  // namespace

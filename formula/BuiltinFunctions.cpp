@@ -37,3 +37,14 @@ std::span<const BuiltinFunction> BuiltinFunctions()
     });
     return kTable;
 }
+
+std::shared_ptr<const TFunclist> BuiltinFunclist()
+{
+    static const std::shared_ptr<const TFunclist> kTable = [] {
+        auto table = std::make_shared<TFunclist>();
+        for (const BuiltinFunction &function : BuiltinFunctions())
+            table->Register(QString::fromLatin1(function.name), function.handler);
+        return table;
+    }();
+    return kTable;
+}

@@ -4,6 +4,7 @@
 
 #include "formula/TFunclist.h"
 
+#include <memory>
 #include <span>
 
 struct BuiltinFunction {
@@ -12,3 +13,5 @@ struct BuiltinFunction {
 };
 
 std::span<const BuiltinFunction> BuiltinFunctions();
+// The table of the built-in functions, made once on first use and never changed after.
+std::shared_ptr<const TFunclist> BuiltinFunclist();

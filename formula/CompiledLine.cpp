@@ -23,6 +23,7 @@ void decodeCall(CompiledLine &line)
         if (argument.isEmpty())
             break;
         line.arguments << argument;
+        line.argumentNames.emplace_back(argument);
     }
 }
 
@@ -37,16 +38,48 @@ void decodeOperatorOrValue(CompiledLine &line)
         if (!line.data.contains(op))
             continue;
         line.kind = CompiledLine::Kind::Operator;
-        line.op = op;
         const QStringList operands = SplitFields(line.data, op);
         line.left = operands.value(0);
         line.right = operands.value(1);
+        line.binary = BinaryOperatorOf(op);
+        line.leftName = ResolvedName(line.left);
+        line.rightName = ResolvedName(line.right);
         return;
     }
     line.kind = CompiledLine::Kind::Value;
+    line.value = ResolvedName(line.data);
 }
 
 }  // namespace
+
+std::optional<BinaryOperator> BinaryOperatorOf(const QString &text)
+{
+    static const std::array<std::pair<QString, BinaryOperator>, 12> kOperators = {{
+        {QStringLiteral("+"), BinaryOperator::Add},
+        {QStringLiteral("-"), BinaryOperator::Subtract},
+        {QStringLiteral("*"), BinaryOperator::Multiply},
+        {QStringLiteral("/"), BinaryOperator::Divide},
+        {QStringLiteral(">"), BinaryOperator::Greater},
+        {QStringLiteral(">="), BinaryOperator::GreaterEqual},
+        {QStringLiteral("<"), BinaryOperator::Less},
+        {QStringLiteral("<="), BinaryOperator::LessEqual},
+        {QStringLiteral("="), BinaryOperator::Equal},
+        {QStringLiteral("|"), BinaryOperator::Or},
+        {QStringLiteral("&"), BinaryOperator::And},
+        {QStringLiteral("&&"), BinaryOperator::And},
+    }};
+    for (const auto &[name, op] : kOperators) {
+        if (text == name)
+            return op;
+    }
+    return std::nullopt;
+}
+
+void CompiledLine::Rename(const QString &lowerName)
+{
+    name = lowerName;
+    result = ResolvedName(lowerName);
+}
 
 CompiledLine CompiledLine::Decode(const QString &text)
 {
@@ -59,6 +92,7 @@ CompiledLine CompiledLine::Decode(const QString &text)
         line.output = assignment.length == 1 && lower.at(assignment.position) == u':';
         line.name = lower.left(assignment.position);
         line.data = lower.mid(assignment.position + assignment.length);
+        line.result = ResolvedName(line.name);
     } else {
         line.data = lower;
     }

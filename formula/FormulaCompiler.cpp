@@ -3,7 +3,10 @@
 #include "formula/FormulaMessages.h"
 #include "formula/FormulaText.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+#include <vector>
 
 using namespace formulatext;
 
@@ -28,19 +31,64 @@ bool isCommentOrEmpty(const QString &trimmed)
     return trimmed.isEmpty() || trimmed.startsWith(u'*') || trimmed.startsWith(u'#');
 }
 
-QString rewriteAndOr(QString line)
+bool isUpperLetter(QChar c)
 {
-    static const std::array<std::pair<QString, QString>, 6> kForms = {{
-        {QStringLiteral(")and "), QStringLiteral(")&")},
-        {QStringLiteral(")and( "), QStringLiteral(")&(")},
-        {QStringLiteral(" and "), QStringLiteral("&")},
-        {QStringLiteral(")or "), QStringLiteral(")|")},
-        {QStringLiteral(")or("), QStringLiteral(")|(")},
-        {QStringLiteral(" or "), QStringLiteral("|")},
-    }};
-    for (const auto &[from, to] : kForms)
-        line.replace(from, to, Qt::CaseInsensitive);
-    return line;
+    return c >= u'A' && c <= u'Z';
+}
+
+// The first bracket without its pair, outside quotes: a ")" with no "(" open before it, else the
+// last "(" left open.
+qsizetype unmatchedBracket(const QString &statement)
+{
+    std::vector<qsizetype> open;
+    bool quoted = false;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'(')
+            open.push_back(i);
+        else if (c == u')' && open.empty())
+            return i;
+        else if (c == u')')
+            open.pop_back();
+    }
+    return open.empty() ? 0 : open.back();
+}
+
+// Where a call of `function` starts: its name right before a "(", outside quotes.
+qsizetype callStart(const QString &statement, const QString &function)
+{
+    const QString call = function + u'(';
+    bool quoted = false;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        if (statement.at(i) == u'\'')
+            quoted = !quoted;
+        if (!quoted && QStringView(statement).mid(i).startsWith(call) && (i == 0 || !isUpperLetter(statement.at(i - 1))))
+            return i;
+    }
+    return 0;
+}
+
+// The first operator with no operand after it: followed by the end, a "," or a ")".
+qsizetype danglingOperator(const QString &statement)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || !IsOperatorChar(c))
+            continue;
+        qsizetype next = i + 1;
+        if ((c == u'<' || c == u'>') && next < statement.size() && statement.at(next) == u'=')
+            ++next;
+        if (next == statement.size() || statement.at(next) == u',' || statement.at(next) == u')')
+            return i;
+    }
+    return statement.size();
 }
 
 // The head of a statement: an "=" counts only when a "(" follows it.
@@ -139,40 +187,101 @@ FormulaCompiler::FormulaCompiler(FunctionKnown functionKnown, FormulaMessages *m
 
 QString FormulaCompiler::NormalisedLine(const QString &line)
 {
-    const QString rewritten = rewriteAndOr(line);
-    QString result;
-    result.reserve(rewritten.size());
+    return normalise(line).text;
+}
+
+namespace {
+
+// Replaces every `from` (any case) by `to` and keeps each character's source column: "&" and "|"
+// take the column of the word they stand for, brackets their own.
+void replaceKeepingColumns(QString &text, std::vector<int> &columns, const QString &from, const QString &to)
+{
+    for (qsizetype at = text.indexOf(from, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(from, at + to.size(), Qt::CaseInsensitive)) {
+        std::vector<int> replaced;
+        for (const QChar c : to) {
+            const auto word = std::find_if(from.cbegin(), from.cend(), [](QChar f) { return f.isLetter(); });
+            const qsizetype source = c == u'&' || c == u'|' ? word - from.cbegin() : from.indexOf(c);
+            replaced.push_back(columns[std::size_t(at + source)]);
+        }
+        text.replace(at, from.size(), to);
+        columns.erase(columns.begin() + at, columns.begin() + at + from.size());
+        columns.insert(columns.begin() + at, replaced.begin(), replaced.end());
+    }
+}
+
+}  // namespace
+
+// "and"/"or" forms rewritten, blanks removed and letters upper-cased outside quotes, with the
+// source column of every character left and of the line's end.
+FormulaCompiler::Normalised FormulaCompiler::normalise(const QString &line)
+{
+    static const std::array<std::pair<QString, QString>, 6> kAndOrForms = {{
+        {QStringLiteral(")and "), QStringLiteral(")&")},
+        {QStringLiteral(")and( "), QStringLiteral(")&(")},
+        {QStringLiteral(" and "), QStringLiteral("&")},
+        {QStringLiteral(")or "), QStringLiteral(")|")},
+        {QStringLiteral(")or("), QStringLiteral(")|(")},
+        {QStringLiteral(" or "), QStringLiteral("|")},
+    }};
+    QString rewritten = line;
+    std::vector<int> rewrittenColumns(std::size_t(line.size()));
+    std::iota(rewrittenColumns.begin(), rewrittenColumns.end(), 0);
+    for (const auto &[from, to] : kAndOrForms)
+        replaceKeepingColumns(rewritten, rewrittenColumns, from, to);
+
+    Normalised result;
+    result.text.reserve(rewritten.size());
     bool quoted = false;
-    for (const QChar c : rewritten) {
+    for (qsizetype i = 0; i < rewritten.size(); ++i) {
+        const QChar c = rewritten.at(i);
         if (c == u'\'')
             quoted = !quoted;
-        if (quoted || c == u'\'') {
-            result += c;
+        if (!quoted && c != u'\'' && (c == u' ' || c == u'\t'))
             continue;
-        }
-        if (c == u' ' || c == u'\t')
-            continue;
-        result += (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 'a' + 'A') : c;
+        const bool upper = !quoted && c != u'\'' && c >= u'a' && c <= u'z';
+        result.text += upper ? QChar(c.unicode() - 'a' + 'A') : c;
+        result.columns.push_back(rewrittenColumns[std::size_t(i)]);
     }
+    result.columns.push_back(int(line.size()));
     return result;
+}
+
+void FormulaCompiler::failAt(qsizetype offset, const QString &message)
+{
+    m_lastError = message;
+    m_error = FormulaError{m_lineIndex + 1, sourceColumn(offset), message};
+}
+
+int FormulaCompiler::sourceColumn(qsizetype offset) const
+{
+    const std::size_t index = std::size_t(m_statementStart + offset);
+    return (index < m_columns.size() ? m_columns[index] : int(offset)) + 1;
 }
 
 bool FormulaCompiler::CompileLines(const QStringList &sourceLines, QStringList &compiled)
 {
     compiled.clear();
     m_lastError.clear();
+    m_error.reset();
+    m_places.clear();
     for (int lineIndex = 0; lineIndex < sourceLines.size(); ++lineIndex) {
         if (isCommentOrEmpty(sourceLines.at(lineIndex).trimmed()))
             continue;
-        QString line = NormalisedLine(sourceLines.at(lineIndex));
-        if (line.endsWith(u';'))
-            line.chop(1);
-        const QStringList statements = SplitFields(line, u';');
+        Normalised line = normalise(sourceLines.at(lineIndex));
+        if (line.text.endsWith(u';'))
+            line.text.chop(1);
+        m_lineIndex = lineIndex;
+        m_columns = std::move(line.columns);
+        m_statementStart = 0;
+        const QStringList statements = SplitFields(line.text, u';');
         for (int k = 0; k < kMaxStatementsPerLine && k < statements.size(); ++k) {
             if (statements.at(k).isEmpty())
                 break;
             if (!CompileStatement(statements.at(k), lineIndex, compiled))
                 return false;
+            m_places.resize(std::size_t(compiled.size()), FormulaError{lineIndex + 1, sourceColumn(0), {}});
+            m_statementStart += statements.at(k).size() + 1;
         }
     }
     return true;
@@ -180,6 +289,7 @@ bool FormulaCompiler::CompileLines(const QStringList &sourceLines, QStringList &
 
 bool FormulaCompiler::CompileStatement(const QString &statement, int lineIndex, QStringList &compiled)
 {
+    m_statement = statement;
     const QString quoted = FirstQuotedPart(statement);
     QString text = statement;
     if (!quoted.isEmpty())
@@ -189,7 +299,7 @@ bool FormulaCompiler::CompileStatement(const QString &statement, int lineIndex, 
     const QString head = text.left(headLength);
     Reduction state{text.mid(headLength), lineIndex, headLength > 0, false};
     if (!bracketsBalance(state.expression)) {
-        m_lastError = bracketError(lineIndex);
+        failAt(unmatchedBracket(statement), bracketError(lineIndex));
         return false;
     }
     QString attributes;
@@ -213,7 +323,7 @@ bool FormulaCompiler::reduceInnermost(Reduction &state, QStringList &compiled)
     const qsizetype close = expression.indexOf(u')');
     const qsizetype open = expression.lastIndexOf(u'(', close);
     if (open < 0) {
-        m_lastError = bracketError(state.lineIndex);
+        failAt(unmatchedBracket(m_statement), bracketError(state.lineIndex));
         return false;
     }
     qsizetype nameStart = open;
@@ -296,7 +406,8 @@ bool FormulaCompiler::CompileExpression(const QString &text, const QString &attr
     }
     QStringList parts = tokens(expression);
     if (parts.size() % 2 == 0) {
-        m_lastError = QStringLiteral("第 ") + lineText(lineIndex) + QStringLiteral(" 行:") + QStringLiteral("运算符不配匹!");
+        failAt(danglingOperator(m_statement),
+               QStringLiteral("第 ") + lineText(lineIndex) + QStringLiteral(" 行:") + QStringLiteral("运算符不配匹!"));
         return false;
     }
     const auto reduceLeftmost = [&](const QStringList &operators) {
@@ -325,7 +436,8 @@ bool FormulaCompiler::CompileExpression(const QString &text, const QString &attr
 
 void FormulaCompiler::failUnknownFunction(int lineIndex, const QString &name)
 {
-    m_lastError = QStringLiteral("第") + lineText(lineIndex) + QStringLiteral("行 函数:") + name + QStringLiteral(" 尚不支持!");
+    failAt(callStart(m_statement, name),
+           QStringLiteral("第") + lineText(lineIndex) + QStringLiteral("行 函数:") + name + QStringLiteral(" 尚不支持!"));
     if (m_messages)
         m_messages->ShowMessage(m_lastError);
 }

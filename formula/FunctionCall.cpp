@@ -9,17 +9,24 @@ FunctionCall::FunctionCall(TGS &engine, const QString &result, const QString &fu
     , m_result(result)
     , m_function(function)
     , m_arguments(arguments)
+    , m_line(engine.RunningLine())
 {
+    if (m_line && (&m_line->arguments != &arguments || &m_line->name != &result))
+        m_line = nullptr;
 }
 
 const Tbian *FunctionCall::Series(int k)
 {
-    return k < m_arguments.size() ? m_engine.FindSeries(m_arguments.at(k)) : nullptr;
+    if (k >= m_arguments.size())
+        return nullptr;
+    return m_line ? m_engine.FindSeries(m_line->argumentNames[std::size_t(k)]) : m_engine.FindSeries(m_arguments.at(k));
 }
 
 std::optional<double> FunctionCall::Number(int k)
 {
-    return k < m_arguments.size() ? m_engine.ScalarValue(m_arguments.at(k)) : std::nullopt;
+    if (k >= m_arguments.size())
+        return std::nullopt;
+    return m_line ? m_engine.ScalarValue(m_line->argumentNames[std::size_t(k)]) : m_engine.ScalarValue(m_arguments.at(k));
 }
 
 std::optional<int> FunctionCall::Integer(int k)
@@ -39,7 +46,7 @@ std::optional<Operand> FunctionCall::SeriesOrNumber(int k)
 
 Tbian &FunctionCall::Result(int count)
 {
-    return m_engine.ResultSeries(m_result, count);
+    return m_line ? m_engine.ResultSeries(m_line->result, count) : m_engine.ResultSeries(m_result, count);
 }
 
 const double *FunctionCall::Stable(const Tbian &source, const Tbian &result)

@@ -62,5 +62,6 @@ private:
     const QString &m_result;
     const QString &m_function;
     const QStringList &m_arguments;
+    CompiledLine *m_line;  // the running line these arguments are of, whose names are resolved
     std::vector<double> m_copy;
 };

@@ -24,6 +24,7 @@ Tbian &SeriesList::Add(const QString &name)
     m_series.push_back(std::make_unique<Tbian>(name));
     Tbian &added = *m_series.back();
     m_byLowerName.insert(name.toLower(), &added);
+    ++m_version;
     return added;
 }
 
@@ -31,4 +32,5 @@ void SeriesList::Clear()
 {
     m_byLowerName.clear();
     m_series.clear();
+    ++m_version;
 }

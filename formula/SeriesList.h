@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,12 @@ public:
     void Clear();
     int Size() const { return int(m_series.size()); }
     Tbian &At(int index) const { return *m_series[std::size_t(index)]; }
+    // Grows with every series added and every clearing: a lookup made at the same version would
+    // find the same series.
+    std::uint64_t Version() const { return m_version; }
 
 private:
     std::vector<std::unique_ptr<Tbian>> m_series;
     QHash<QString, Tbian *> m_byLowerName;
+    std::uint64_t m_version = 1;
 };

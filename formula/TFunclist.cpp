@@ -1,6 +1,6 @@
 #include "formula/TFunclist.h"
 
-TFunclist::Registration TFunclist::Register(const QString &name, FunctionHandler handler, TGS *engine)
+TFunclist::Registration TFunclist::Register(const QString &name, FunctionHandler handler)
 {
     const QString key = name.toLower();
     if (m_indexOfName.contains(key))
@@ -8,7 +8,7 @@ TFunclist::Registration TFunclist::Register(const QString &name, FunctionHandler
     if (m_names.size() >= kUsableSlots)
         return Registration::TableFull;
     m_indexOfName.insert(key, int(m_entries.size()));
-    m_entries.push_back({handler, engine});
+    m_entries.push_back({handler});
     m_names << key;
     return Registration::Added;
 }

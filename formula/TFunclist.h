@@ -1,6 +1,7 @@
 #pragma once
-// The engine's function table: names in lower case in registration order, each with its
-// handler (none for names that are only data names) and the engine it belongs to.
+// The function table: names in lower case in registration order, each with its handler (none
+// for names that are only data names). Every engine shares one table of the built-in functions;
+// the engine that registers a function of its own gets a copy of its own.
 
 #include <QHash>
 #include <QString>
@@ -21,11 +22,10 @@ public:
 
     struct Entry {
         FunctionHandler handler = nullptr;
-        TGS *engine = nullptr;
     };
     enum class Registration { Added, AlreadyPresent, TableFull };
 
-    Registration Register(const QString &name, FunctionHandler handler, TGS *engine);
+    Registration Register(const QString &name, FunctionHandler handler);
     // The entry of `name` (any case), or none.
     const Entry *Lookup(const QString &name) const;
     void Names(QStringList &names) const { names = m_names; }

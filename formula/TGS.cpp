@@ -7,7 +7,6 @@
 #include "formula/VectorUnit.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -60,22 +59,15 @@ double derivedValue(const QString &name, double source)
     return double(QDate(1990, 12, 19).daysTo(date));  // datetoday
 }
 
-QString derivedSource(const QString &name)
+// The lines of a text broken at CR LF or LF; a regular expression would be built at every compile.
+QStringList sourceLines(const QString &text)
 {
-    static const QStringList kDateParts = {QStringLiteral("datetoday"), QStringLiteral("year"), QStringLiteral("month"),
-                                           QStringLiteral("day"), QStringLiteral("week")};
-    static const QStringList kTimeParts = {QStringLiteral("hour"), QStringLiteral("minute"), QStringLiteral("fromopen")};
-    if (kDateParts.contains(name))
-        return QStringLiteral("date");
-    if (kTimeParts.contains(name))
-        return QStringLiteral("time");
-    return {};
-}
-
-bool isPlainNumber(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; });
+    QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].endsWith(u'\r'))
+            lines[i].chop(1);
+    }
+    return lines;
 }
 
 }  // namespace
@@ -83,6 +75,7 @@ bool isPlainNumber(const QString &text)
 TGS::TGS(TGS *owner)
     : m_inputs(owner ? owner->m_inputs : std::make_shared<SeriesList>())
     , m_sharesInputs(owner != nullptr)
+    , m_funclist(BuiltinFunclist())
     , m_rightsTable(owner ? owner->m_rightsTable : std::make_shared<std::vector<TRightsRecord>>())
 {
     if (owner) {
@@ -90,21 +83,34 @@ TGS::TGS(TGS *owner)
         FinanceValues = owner->FinanceValues;
         IndexQuote = owner->IndexQuote;
     }
-    registerBuiltins();
 }
 
-void TGS::registerBuiltins()
-{
-    for (const BuiltinFunction &function : BuiltinFunctions())
-        RegisterFunction(QString::fromLatin1(function.name), function.handler);
-}
-
+// The shared table stays as it is: this engine's functions go into a copy of its own.
 bool TGS::RegisterFunction(const QString &name, FunctionHandler handler)
 {
-    const TFunclist::Registration registration = m_funclist.Register(name, handler, this);
+    auto own = std::make_shared<TFunclist>(*m_funclist);
+    const TFunclist::Registration registration = own->Register(name, handler);
     if (registration == TFunclist::Registration::AlreadyPresent)
         showMessage(QStringLiteral("函数表已存在:") + name);
-    return registration == TFunclist::Registration::Added;
+    if (registration != TFunclist::Registration::Added)
+        return false;
+    m_funclist = std::move(own);
+    resolveHandlers();
+    return true;
+}
+
+void TGS::resolveHandlers()
+{
+    for (CompiledLine &line : m_decoded) {
+        const TFunclist::Entry *entry = line.kind == CompiledLine::Kind::Call ? m_funclist->Lookup(line.function) : nullptr;
+        line.handler = entry ? entry->handler : nullptr;
+    }
+}
+
+void TGS::SetLastError(const QString &text)
+{
+    m_lastError = text;
+    ++m_errorsSet;
 }
 
 void TGS::showMessage(const QString &text)
@@ -115,25 +121,31 @@ void TGS::showMessage(const QString &text)
 
 bool TGS::CompileText(const QString &text)
 {
+    m_compileErrors.clear();
     if (text.isEmpty()) {
         m_lastError = QStringLiteral("程序长度不能为空!");
+        m_compileErrors.push_back({1, 1, m_lastError});
         showMessage(m_lastError);
         return false;
     }
-    FormulaCompiler compiler([this](const QString &name) { return m_funclist.Lookup(name) != nullptr; },
+    FormulaCompiler compiler([this](const QString &name) { return m_funclist->Lookup(name) != nullptr; },
                              m_messages);
     QStringList compiled;
-    const QStringList source = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QStringList source = sourceLines(text);
     const bool compiledOk = compiler.CompileLines(source, compiled);
     m_lastError = compiler.LastError();
+    if (compiler.Error())
+        m_compileErrors.push_back(*compiler.Error());
     if (!compiledOk || compiled.isEmpty())
         return compiledOk;
     ClearResults();
     m_sourceLines = source;
     m_compiledLines = compiled;
+    m_places = compiler.Places();
     m_decoded.clear();
     for (const QString &line : m_compiledLines)
         m_decoded.push_back(CompiledLine::Decode(line));
+    resolveHandlers();
     Execute();
     return true;
 }
@@ -202,7 +214,7 @@ Tbian *TGS::FindSeries(const QString &name)
 // Recomputed at every lookup, so that it follows the bars of its source.
 Tbian *TGS::derivedSeries(const QString &name)
 {
-    const QString sourceName = derivedSource(name);
+    const QString sourceName = DerivedSource(name);
     if (sourceName.isEmpty())
         return nullptr;
     const Tbian *source = FindStored(sourceName);
@@ -253,21 +265,25 @@ std::optional<double> TGS::indexQuoteValue(const QString &name, bool &refused) c
     return double((*IndexQuote)[std::size_t(index)]);
 }
 
+std::optional<QString> TGS::constantText(const QString &prefix) const
+{
+    for (const QString &constant : m_constants) {
+        if (constant.startsWith(prefix))
+            return constant.mid(prefix.size());
+    }
+    return std::nullopt;
+}
+
 std::optional<double> TGS::constantOrNumber(const QString &name) const
 {
-    QString text = name;
-    const QString prefix = name + u'=';
-    for (const QString &constant : m_constants) {
-        if (constant.startsWith(prefix)) {
-            text = constant.mid(prefix.size());
-            break;
-        }
-    }
-    if (!isPlainNumber(text))
-        return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    return PlainNumber(constantText(name + u'=').value_or(name));
+}
+
+std::optional<double> TGS::constantOrNumber(const ResolvedName &name) const
+{
+    if (const std::optional<QString> text = constantText(name.constantPrefix))
+        return PlainNumber(*text);
+    return name.number;
 }
 
 Tbian &TGS::ResultSeries(const QString &name, int count)
@@ -276,6 +292,45 @@ Tbian &TGS::ResultSeries(const QString &name, int count)
     Tbian *series = FindSeries(lower);
     if (!series)
         series = &m_results.Add(lower);
+    series->Count = count;
+    vectorunit::ClearUpperHalves();
+    return *series;
+}
+
+void TGS::remember(ResolvedName &name, Tbian *series) const
+{
+    name.series = series;
+    name.inputsVersion = m_inputs->Version();
+    name.resultsVersion = m_results.Version();
+}
+
+Tbian *TGS::FindSeries(ResolvedName &name)
+{
+    if (name.resolvedAfresh)
+        return FindSeries(name.text);
+    if (name.inputsVersion != m_inputs->Version() || name.resultsVersion != m_results.Version())
+        remember(name, FindSeries(name.text));
+    return name.series;
+}
+
+// Only the quote names, which are resolved afresh, read the chart's quote records.
+std::optional<double> TGS::ScalarValue(ResolvedName &name)
+{
+    if (name.resolvedAfresh)
+        return ScalarValue(name.text);
+    if (const Tbian *series = FindSeries(name))
+        return series->Values[0];
+    return constantOrNumber(name);
+}
+
+Tbian &TGS::ResultSeries(ResolvedName &name, int count)
+{
+    Tbian *series = FindSeries(name);
+    if (!series) {
+        series = &m_results.Add(name.text);
+        if (!name.resolvedAfresh)
+            remember(name, series);
+    }
     series->Count = count;
     vectorunit::ClearUpperHalves();
     return *series;
@@ -307,6 +362,7 @@ void TGS::ClearResults()
     m_constants.clear();
     m_sourceLines.clear();
     m_compiledLines.clear();
+    m_places.clear();
     m_decoded.clear();
 }
 

@@ -4,6 +4,7 @@
 // with an owner shares the owner's inputs. One thread at a time uses an engine.
 
 #include "formula/CompiledLine.h"
+#include "formula/FormulaError.h"
 #include "formula/PaneDisplay.h"
 #include "formula/PaneStyle.h"
 #include "formula/SeriesList.h"
@@ -44,7 +45,7 @@ public:
     void SetMessages(FormulaMessages *messages) { m_messages = messages; }
     // Adds a function; a name already present is refused with a message.
     bool RegisterFunction(const QString &name, FunctionHandler handler);
-    const TFunclist &Funclist() const { return m_funclist; }
+    const TFunclist &Funclist() const { return *m_funclist; }
 
     // ---- program ----
     // Compiles and runs the program.
@@ -57,7 +58,14 @@ public:
     const QStringList &SourceLines() const { return m_sourceLines; }
     const QStringList &CompiledLines() const { return m_compiledLines; }
     const QString &LastError() const { return m_lastError; }
-    void SetLastError(const QString &text) { m_lastError = text; }
+    void SetLastError(const QString &text);
+    // The error that refused the last CompileText with its place in the source text; empty after
+    // a compile that succeeded.
+    const std::vector<FormulaError> &CompileErrors() const { return m_compileErrors; }
+    // Why the last run stopped, at the statement in the source text whose line stopped it; none
+    // when it ran to the end. The message is the engine's own, empty when the function that
+    // failed gave none.
+    const std::optional<FormulaError> &RunError() const { return m_runError; }
 
     // ---- series store ----
     bool LoadSeries(const QString &name, const double *values, int count);
@@ -68,6 +76,12 @@ public:
     std::optional<double> ScalarValue(const QString &text);
     Tbian &ResultSeries(const QString &name, int count);
     bool BinaryOp(const QString &name, const QString &left, const QString &right, const QString &op);
+    // The same lookups for a name of a compiled line: looked up again only when it may have changed.
+    Tbian *FindSeries(ResolvedName &name);
+    std::optional<double> ScalarValue(ResolvedName &name);
+    Tbian &ResultSeries(ResolvedName &name, int count);
+    // The compiled line whose function runs now, or none.
+    CompiledLine *RunningLine() { return m_runningLine; }
     void ClearResults();
     void ClearData();
     const SeriesList &Inputs() const { return *m_inputs; }
@@ -105,12 +119,17 @@ public:
     bool ApplyRightsAdjustment(int kind);
 
 private:
-    void registerBuiltins();
     void showMessage(const QString &text);
     std::optional<double> indexQuoteValue(const QString &name, bool &refused) const;
-    std::optional<double> constantOrNumber(const QString &text) const;
+    std::optional<double> constantOrNumber(const QString &name) const;
+    std::optional<double> constantOrNumber(const ResolvedName &name) const;
+    std::optional<QString> constantText(const QString &prefix) const;
+    void remember(ResolvedName &name, Tbian *series) const;
+    bool binaryOp(ResolvedName &name, ResolvedName &left, ResolvedName &right, std::optional<BinaryOperator> op);
+    void resolveHandlers();
     Tbian *derivedSeries(const QString &name);
     void runLine(int index, bool &stopped);
+    void stopRun(int index, const QString &message);
     QString nextColour();
     void appendOutput(const QString &name, const QString &attributes);
     void nameAnonymousLine(int index);
@@ -122,12 +141,17 @@ private:
     SeriesList m_results;
     bool m_sharesInputs = false;
     FormulaMessages *m_messages = nullptr;
-    TFunclist m_funclist;
+    std::shared_ptr<const TFunclist> m_funclist;
 
     QStringList m_sourceLines;
     QStringList m_compiledLines;
     std::vector<CompiledLine> m_decoded;
+    CompiledLine *m_runningLine = nullptr;
     QString m_lastError;
+    int m_errorsSet = 0;  // counts SetLastError, to tell whether a failing function gave a message
+    std::vector<FormulaError> m_compileErrors;
+    std::vector<FormulaError> m_places;  // per compiled line, its statement in the source
+    std::optional<FormulaError> m_runError;
     int m_lastRunStop = -1;
     QStringList m_outputs;
     QStringList m_constants;

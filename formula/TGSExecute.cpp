@@ -53,11 +53,41 @@ void divide(Tbian &result, int count, const Operand &a, const Operand &b)
     });
 }
 
+void compute(BinaryOperator op, Tbian &result, int count, const Operand &a, const Operand &b)
+{
+    const auto bits = [](double value) { return safe::truncated(value); };
+    switch (op) {
+    case BinaryOperator::Add:
+        return combine(result, count, a, b, [](double x, double y) { return x + y; });
+    case BinaryOperator::Subtract:
+        return combine(result, count, a, b, [](double x, double y) { return x - y; });
+    case BinaryOperator::Multiply:
+        return combine(result, count, a, b, [](double x, double y) { return x * y; });
+    case BinaryOperator::Divide:
+        return divide(result, count, a, b);
+    case BinaryOperator::Greater:
+        return combine(result, count, a, b, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+    case BinaryOperator::GreaterEqual:
+        return combine(result, count, a, b, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+    case BinaryOperator::Less:
+        return combine(result, count, a, b, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+    case BinaryOperator::LessEqual:
+        return combine(result, count, a, b, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+    case BinaryOperator::Equal:
+        return combine(result, count, a, b, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+    case BinaryOperator::Or:
+        return combine(result, count, a, b, [&](double x, double y) { return double(bits(x) | bits(y)); });
+    case BinaryOperator::And:
+        return combine(result, count, a, b, [&](double x, double y) { return double(bits(x) & bits(y)); });
+    }
+}
+
 }  // namespace
 
 int TGS::Execute()
 {
     m_lastRunStop = -1;
+    m_runError.reset();
     if (m_compiledLines.isEmpty() || BarCount() == 0)
         return -1;
     m_outputs.clear();
@@ -105,34 +135,53 @@ void TGS::runLine(int index, bool &stopped)
             m_lastError = QStringLiteral("第") + QString::number(index + 1) + QStringLiteral("行 函数:") + line.function
                 + QStringLiteral(" 参数超过20个!");
             stopped = true;
+            stopRun(index, m_lastError);
             return;
         }
-        const TFunclist::Entry *entry = m_funclist.Lookup(line.function);
-        stopped = !entry || !entry->handler || !entry->handler(*entry->engine, line.name, line.function, line.arguments);
+        if (!line.handler) {
+            stopped = true;
+            stopRun(index, QStringLiteral("第") + QString::number(index + 1) + QStringLiteral("行 函数:")
+                               + line.function.toUpper() + QStringLiteral(" 尚不支持!"));
+            return;
+        }
+        const int errorsBefore = m_errorsSet;
+        m_runningLine = &line;
+        stopped = !line.handler(*this, line.name, line.function, line.arguments);
+        m_runningLine = nullptr;
+        if (stopped)
+            stopRun(index, m_errorsSet != errorsBefore ? m_lastError : QString());
         return;
     }
     if (line.kind == CompiledLine::Kind::Operator) {
         if (line.name.isEmpty())
             nameAnonymousLine(index);
-        if (BinaryOp(line.name, line.left, line.right, line.op))
+        if (binaryOp(line.result, line.leftName, line.rightName, line.binary))
             return;
-        showMessage(StockName + QStringLiteral(":\r\n") + QStringLiteral("第") + QString::number(index + 1)
-                    + QStringLiteral("行发现错误:") + m_compiledLines.at(index));
+        const QString message = StockName + QStringLiteral(":\r\n") + QStringLiteral("第") + QString::number(index + 1)
+            + QStringLiteral("行发现错误:") + m_compiledLines.at(index);
+        showMessage(message);
+        stopRun(index, message);
         stopped = true;
         return;
     }
     if (line.name.isEmpty()) {
-        if (ScalarValue(line.data))
+        if (ScalarValue(line.value))
             appendOutput(line.data, line.attributes);
         return;
     }
-    if (const Tbian *source = FindSeries(line.data)) {
-        Tbian &result = ResultSeries(line.name, source->Count);
+    if (const Tbian *source = FindSeries(line.value)) {
+        Tbian &result = ResultSeries(line.result, source->Count);
         if (&result != source)
             std::copy_n(source->Values.begin(), source->Count, result.Values.begin());
-    } else if (ScalarValue(line.data)) {
+    } else if (ScalarValue(line.value)) {
         m_constants << line.name + u'=' + line.data;
     }
+}
+
+void TGS::stopRun(int index, const QString &message)
+{
+    const FormulaError place = m_places.size() > std::size_t(index) ? m_places[std::size_t(index)] : FormulaError{};
+    m_runError = FormulaError{place.line, place.column, message};
 }
 
 // Later runs assign the line's result like any other.
@@ -140,7 +189,7 @@ void TGS::nameAnonymousLine(int index)
 {
     const QString name = QStringLiteral("@TT_") + QString::number(index);
     m_compiledLines[index] = name + QStringLiteral(":=") + m_compiledLines.at(index);
-    m_decoded[std::size_t(index)].name = name.toLower();
+    m_decoded[std::size_t(index)].Rename(name.toLower());
 }
 
 QString TGS::nextColour()
@@ -158,7 +207,15 @@ void TGS::appendOutput(const QString &name, const QString &attributes)
 
 bool TGS::BinaryOp(const QString &name, const QString &left, const QString &right, const QString &op)
 {
-    const auto operand = [this](const QString &text) -> std::optional<Operand> {
+    ResolvedName result(name.toLower());
+    ResolvedName leftName(left.toLower());
+    ResolvedName rightName(right.toLower());
+    return binaryOp(result, leftName, rightName, BinaryOperatorOf(op));
+}
+
+bool TGS::binaryOp(ResolvedName &name, ResolvedName &left, ResolvedName &right, std::optional<BinaryOperator> op)
+{
+    const auto operand = [this](ResolvedName &text) -> std::optional<Operand> {
         if (const Tbian *series = FindSeries(text))
             return Operand{series->Values.data(), 0};
         if (const std::optional<double> number = ScalarValue(text))
@@ -171,28 +228,7 @@ bool TGS::BinaryOp(const QString &name, const QString &left, const QString &righ
         return false;
     const int count = BarCount();
     Tbian &result = ResultSeries(name, count);
-    const auto bits = [](double value) { return safe::truncated(value); };
-    if (op == u"+")
-        combine(result, count, *a, *b, [](double x, double y) { return x + y; });
-    else if (op == u"-")
-        combine(result, count, *a, *b, [](double x, double y) { return x - y; });
-    else if (op == u"*")
-        combine(result, count, *a, *b, [](double x, double y) { return x * y; });
-    else if (op == u"/")
-        divide(result, count, *a, *b);
-    else if (op == u">")
-        combine(result, count, *a, *b, [](double x, double y) { return x > y ? 1.0 : 0.0; });
-    else if (op == u">=")
-        combine(result, count, *a, *b, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
-    else if (op == u"<")
-        combine(result, count, *a, *b, [](double x, double y) { return x < y ? 1.0 : 0.0; });
-    else if (op == u"<=")
-        combine(result, count, *a, *b, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
-    else if (op == u"=")
-        combine(result, count, *a, *b, [](double x, double y) { return x == y ? 1.0 : 0.0; });
-    else if (op == u"|")
-        combine(result, count, *a, *b, [&](double x, double y) { return double(bits(x) | bits(y)); });
-    else if (op == u"&" || op == u"&&")
-        combine(result, count, *a, *b, [&](double x, double y) { return double(bits(x) & bits(y)); });
+    if (op)
+        compute(*op, result, count, *a, *b);
     return true;
 }

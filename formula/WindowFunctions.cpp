@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -49,17 +50,22 @@ void reference(const double *x, int n, int period, double *y)
     }
 }
 
-const QHash<QString, Kernel> &kernelsByName()
+// A dozen names compared in turn cost less than hashing the name at every call.
+Kernel kernelOf(const QString &function)
 {
-    static const QHash<QString, Kernel> kernels = {
-        {QStringLiteral("ma"), kernels::MovingAverage},     {QStringLiteral("ema"), kernels::ExponentialAverage},
+    static const std::array<std::pair<QString, Kernel>, 12> kKernels = {{
+        {QStringLiteral("ma"), kernels::MovingAverage},   {QStringLiteral("ema"), kernels::ExponentialAverage},
         {QStringLiteral("expma"), kernels::ExponentialAverage}, {QStringLiteral("wma"), kernels::WeightedAverage},
-        {QStringLiteral("sum"), kernels::WindowSum},        {QStringLiteral("count"), kernels::WindowCount},
-        {QStringLiteral("ref"), reference},                 {QStringLiteral("hhv"), kernels::Highest},
-        {QStringLiteral("llv"), kernels::Lowest},           {QStringLiteral("hhvbars"), kernels::HighestBar},
-        {QStringLiteral("llvbars"), kernels::LowestBar},    {QStringLiteral("forecast"), forecast},
-    };
-    return kernels;
+        {QStringLiteral("sum"), kernels::WindowSum},      {QStringLiteral("count"), kernels::WindowCount},
+        {QStringLiteral("ref"), reference},               {QStringLiteral("hhv"), kernels::Highest},
+        {QStringLiteral("llv"), kernels::Lowest},         {QStringLiteral("hhvbars"), kernels::HighestBar},
+        {QStringLiteral("llvbars"), kernels::LowestBar},  {QStringLiteral("forecast"), forecast},
+    }};
+    for (const auto &[name, kernel] : kKernels) {
+        if (name == function)
+            return kernel;
+    }
+    return nullptr;
 }
 
 // Centred mean; bars up to the last bar of the chart are read.
@@ -178,7 +184,7 @@ bool Window(TGS &engine, const QString &result, const QString &function, const Q
     const Tbian *series = call.Series(0);
     if (!series)
         return call.Undefined(0);
-    const Kernel kernel = kernelsByName().value(function, nullptr);
+    const Kernel kernel = kernelOf(function);
     Tbian &output = call.Result(series->Count);
     const WindowArguments a{call.Stable(*series, output), series->Count, safe::truncatedInt(*number), *number,
                             output.Values.data(), call.BarCount()};

@@ -56,28 +56,89 @@ struct FailCase {
     const char *source;
     const char *error;
     bool shown;
+    int line;    // where the error is marked, from 1
+    int column;  // in characters of the source line, from 1
 };
 
 class CompileFailureTest : public testing::TestWithParam<FailCase> {};
 
-TEST_P(CompileFailureTest, KeepsThePreviousProgram)
+TEST_P(CompileFailureTest, KeepsThePreviousProgramAndMarksTheError)
 {
     FormulaEngine f({1, 2, 3});
     ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:C+1")));
+    EXPECT_TRUE(f.engine.CompileErrors().empty());
     EXPECT_FALSE(f.engine.CompileText(QString::fromUtf8(GetParam().source)));
-    EXPECT_EQ(f.engine.LastError(), QString::fromUtf8(GetParam().error));
-    EXPECT_EQ(f.messages.shown, GetParam().shown ? QStringList{QString::fromUtf8(GetParam().error)} : QStringList{});
+    const QString error = QString::fromUtf8(GetParam().error);
+    EXPECT_EQ(f.engine.LastError(), error);
+    EXPECT_EQ(f.messages.shown, GetParam().shown ? QStringList{error} : QStringList{});
+    ASSERT_EQ(f.engine.CompileErrors().size(), 1u);
+    const FormulaError &marked = f.engine.CompileErrors().front();
+    EXPECT_EQ(marked.message, error);
+    EXPECT_EQ(marked.line, GetParam().line);
+    EXPECT_EQ(marked.column, GetParam().column);
     EXPECT_EQ(f.engine.CompiledLines(), QStringList{QStringLiteral("X:C+1")});
     EXPECT_EQ(f.engine.Outputs(), QStringList{QStringLiteral("syline=x::colorwhite,")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, CompileFailureTest, testing::Values(
-    FailCase{"", "程序长度不能为空!", true},
-    FailCase{"A:=1;\nX:MA(C,5", "第 2 行:括号不配匹", false},
-    FailCase{"X:(A>B)and(C>D)", "第1行 函数:AND 尚不支持!", true},
-    FailCase{"X:FOO(C)+1", "第1行 函数:FOO 尚不支持!", true},
-    FailCase{"X:A+B+", "第 1 行:运算符不配匹!", false},
-    FailCase{"X:)C(", "第 1 行:括号不配匹", false}));
+    FailCase{"", "程序长度不能为空!", true, 1, 1},
+    // Brackets: the "(" left open, or a ")" with none open before it.
+    FailCase{"A:=1;\nX:MA(C,5", "第 2 行:括号不配匹", false, 2, 5},
+    FailCase{"X:)C(", "第 1 行:括号不配匹", false, 1, 3},
+    FailCase{"A:=1; B:=(C+1", "第 1 行:括号不配匹", false, 1, 10},
+    // Unknown functions: at the name, counted in the text as written (blanks, lower case, "and").
+    FailCase{"X:(A>B)and(C>D)", "第1行 函数:AND 尚不支持!", true, 1, 8},
+    FailCase{"X:FOO(C)+1", "第1行 函数:FOO 尚不支持!", true, 1, 3},
+    FailCase{"N:=3;\n  x : ma( c , n ) + foo ( c );", "第2行 函数:FOO 尚不支持!", true, 2, 21},
+    FailCase{"X:=(C>O) and FOO(C)", "第1行 函数:FOO 尚不支持!", true, 1, 14},
+    // An operator without its right operand, in a statement, an argument, after quoted text.
+    FailCase{"X:A+B+", "第 1 行:运算符不配匹!", false, 1, 6},
+    FailCase{"X:MA(C+O-,5)", "第 1 行:运算符不配匹!", false, 1, 9},
+    FailCase{"DRAWTEXT(C>O,L,'a b');X:A+B*", "第 1 行:运算符不配匹!", false, 1, 28},
+    FailCase{"X:=1;\n\n* note\nY:='中文'+C+,COLORRED", "第 4 行:运算符不配匹!", false, 4, 10}));
+
+struct RunFailCase {
+    const char *source;
+    const char *message;
+    int line;
+    int column;
+};
+
+class RunFailureTest : public testing::TestWithParam<RunFailCase> {};
+
+// The statement whose compiled line stopped the run is marked, with the engine's message.
+TEST_P(RunFailureTest, MarksTheStatementThatStoppedTheRun)
+{
+    FormulaEngine f({1, 2, 3});
+    ASSERT_TRUE(f.engine.CompileText(QString::fromUtf8(GetParam().source)));
+    ASSERT_TRUE(f.engine.RunError().has_value());
+    EXPECT_EQ(*f.engine.RunError(), (FormulaError{GetParam().line, GetParam().column, QString::fromUtf8(GetParam().message)}));
+    f.engine.Execute();
+    EXPECT_EQ(f.engine.RunError()->line, GetParam().line) << "every run marks it again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, RunFailureTest, testing::Values(
+    RunFailCase{"N:=2;\nX:=C+Y;", ":\r\n第2行发现错误:X:=C+Y", 2, 1},
+    RunFailCase{"A:=1;  X:MA(C,Q);", "q未定义!", 1, 8},
+    RunFailCase{"X:MA(C,5)+Z;", ":\r\n第2行发现错误:X:@_0_0+Z", 1, 1},
+    RunFailCase{"A:=1;\n B:=FOO(C);", "第2行 函数:FOO 尚不支持!", 2, 2}));
+
+TEST(RunFailure, ARunToTheEndMarksNothing)
+{
+    FormulaEngine f({1, 2, 3});
+    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("X:=C+Y;")));
+    ASSERT_TRUE(f.engine.RunError().has_value());
+    f.engine.LoadSeries(QStringLiteral("y"), std::vector<double>{1, 1, 1}.data(), 3);
+    f.engine.Execute();
+    EXPECT_FALSE(f.engine.RunError().has_value());
+}
+
+TEST(CompileText, KeepsTheSourceLinesBrokenAtCrLfOrLf)
+{
+    FormulaEngine f;
+    ASSERT_TRUE(f.engine.CompileText(QStringLiteral("A:=1;\r\nB:=2;\nC:=3;\r")));
+    EXPECT_EQ(f.engine.SourceLines(), (QStringList{"A:=1;", "B:=2;", "C:=3;\r"})) << "a CR without LF stays";
+}
 
 TEST(CompileLimits, OnlyTheFirstHundredStatementsOfALineCompile)
 {
