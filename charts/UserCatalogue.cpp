@@ -64,7 +64,7 @@ bool UserCatalogue::Remove(const QString &name, QString &error)
     return true;
 }
 
-QString FormulaCompileError(const QString &formula)
+std::optional<FormulaError> FormulaCompileFault(const QString &formula)
 {
     struct Said : FormulaMessages {
         void ShowMessage(const QString &text) override
@@ -77,6 +77,14 @@ QString FormulaCompileError(const QString &formula)
     TGS engine;
     engine.SetMessages(&said);
     if (engine.CompileText(formula))
-        return {};
-    return said.first.isEmpty() ? engine.LastError() : said.first;
+        return std::nullopt;
+    if (!engine.CompileErrors().empty())
+        return engine.CompileErrors().front();
+    return FormulaError{0, 0, said.first.isEmpty() ? engine.LastError() : said.first};
+}
+
+QString FormulaCompileError(const QString &formula)
+{
+    const std::optional<FormulaError> fault = FormulaCompileFault(formula);
+    return fault ? fault->message : QString();
 }

@@ -4,11 +4,13 @@
 // this user). Imports land there; the shipped "Chart.ind" is never written.
 
 #include "formula/CatalogueFile.h"
+#include "formula/FormulaError.h"
 #include "formula/TIndicators.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 inline const QString kUserCatalogueFile = QStringLiteral("UserChart.ind");
 
@@ -35,5 +37,8 @@ private:
     TIndicators m_user;
 };
 
+// Why a formula text does not compile, with the place of the fault in it (line and column from
+// 1; 0 when the compiler could not tell); none when it compiles.
+std::optional<FormulaError> FormulaCompileFault(const QString &formula);
 // The compiler's first message for a formula text; empty when it compiles.
 QString FormulaCompileError(const QString &formula);

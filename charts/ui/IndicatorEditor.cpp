@@ -17,31 +17,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kEditorTitle = 3702;
-constexpr int kEditorName = 3703;
-constexpr int kEditorIndicatorTitle = 3704;
-constexpr int kEditorGroup = 3705;
-constexpr int kEditorPricePane = 3706;
-constexpr int kEditorParameter = 3707;
-constexpr int kEditorMinimum = 3708;
-constexpr int kEditorMaximum = 3709;
-constexpr int kEditorDefault = 3710;
-constexpr int kEditorRemark = 3711;
-constexpr int kEditorFormula = 3712;
-constexpr int kEditorApply = 3713;
-constexpr int kEditorSave = 3714;
-constexpr int kEditorRestore = 3715;
-constexpr int kEditorClose = 3716;
-constexpr int kEditorCompiles = 3717;
-constexpr int kEditorAddParameter = 3719;
-constexpr int kEditorRemoveParameter = 3720;
-constexpr int kEditorNeedsName = 3721;
-constexpr int kEditorCannotSave = 3722;
 constexpr int kCheckPauseMs = 400;
 
 QString cell(const QTableWidget &table, int row, int column)
@@ -59,7 +40,7 @@ IndicatorEditor::IndicatorEditor(TQVChartXMng &tabs, TGP &chart, const QString &
     , m_shownBefore(chart.ShownIndicators)
 {
     setObjectName(QStringLiteral("frmIndicatorEditor"));
-    setWindowTitle(ChartText(kEditorTitle));
+    setWindowTitle(ChartText(kTextEditorTitle));
     m_edited.Add();
     build();
     if (const TIndicator *existing = tabs.Indicators.FindByName(name))
@@ -84,14 +65,14 @@ void IndicatorEditor::build()
         if (!groups.contains(m_tabs.Indicators.ItemAt(i).GroupName))
             groups << m_tabs.Indicators.ItemAt(i).GroupName;
     Group->addItems(groups);
-    PricePane = new QCheckBox(ChartText(kEditorPricePane), this);
+    PricePane = new QCheckBox(ChartText(kTextEditorPricePane), this);
     Parameters = new QTableWidget(0, 4, this);
-    Parameters->setHorizontalHeaderLabels({ChartText(kEditorParameter), ChartText(kEditorMinimum), ChartText(kEditorMaximum),
-                                           ChartText(kEditorDefault)});
+    Parameters->setHorizontalHeaderLabels({ChartText(kTextEditorParameter), ChartText(kTextEditorMinimum), ChartText(kTextEditorMaximum),
+                                           ChartText(kTextEditorDefault)});
     Parameters->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Parameters->setMaximumHeight(140);
-    auto *addParameter = new QPushButton(ChartText(kEditorAddParameter), this);
-    auto *removeParameter = new QPushButton(ChartText(kEditorRemoveParameter), this);
+    auto *addParameter = new QPushButton(ChartText(kTextEditorAddParameter), this);
+    auto *removeParameter = new QPushButton(ChartText(kTextEditorRemoveParameter), this);
     connect(addParameter, &QPushButton::clicked, this, [this] { Parameters->insertRow(Parameters->rowCount()); });
     connect(removeParameter, &QPushButton::clicked, this, [this] { Parameters->removeRow(Parameters->currentRow()); });
     Remark = new QLineEdit(this);
@@ -135,19 +116,19 @@ void IndicatorEditor::build()
     });
 
     auto *form = new QFormLayout;
-    form->addRow(ChartText(kEditorName), Name);
-    form->addRow(ChartText(kEditorIndicatorTitle), Title);
-    form->addRow(ChartText(kEditorGroup), Group);
+    form->addRow(ChartText(kTextEditorName), Name);
+    form->addRow(ChartText(kTextEditorIndicatorTitle), Title);
+    form->addRow(ChartText(kTextEditorGroup), Group);
     form->addRow(QString(), PricePane);
     auto *parameterButtons = new QHBoxLayout;
     parameterButtons->addWidget(addParameter);
     parameterButtons->addWidget(removeParameter);
     parameterButtons->addStretch();
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *apply = buttons->addButton(ChartText(kEditorApply), QDialogButtonBox::ApplyRole);
-    QPushButton *save = buttons->addButton(ChartText(kEditorSave), QDialogButtonBox::AcceptRole);
-    RestoreButton = buttons->addButton(ChartText(kEditorRestore), QDialogButtonBox::ResetRole);
-    buttons->addButton(ChartText(kEditorClose), QDialogButtonBox::RejectRole);
+    QPushButton *apply = buttons->addButton(ChartText(kTextEditorApply), QDialogButtonBox::ApplyRole);
+    QPushButton *save = buttons->addButton(ChartText(kTextEditorSave), QDialogButtonBox::AcceptRole);
+    RestoreButton = buttons->addButton(ChartText(kTextEditorRestore), QDialogButtonBox::ResetRole);
+    buttons->addButton(ChartText(kTextEditorClose), QDialogButtonBox::RejectRole);
     connect(apply, &QPushButton::clicked, this, &IndicatorEditor::Apply);
     connect(save, &QPushButton::clicked, this, [this] {
         if (Save())
@@ -160,9 +141,9 @@ void IndicatorEditor::build()
     layout->addWidget(Parameters);
     layout->addLayout(parameterButtons);
     auto *remarkRow = new QFormLayout;
-    remarkRow->addRow(ChartText(kEditorRemark), Remark);
+    remarkRow->addRow(ChartText(kTextEditorRemark), Remark);
     layout->addLayout(remarkRow);
-    layout->addWidget(new QLabel(ChartText(kEditorFormula), this));
+    layout->addWidget(new QLabel(ChartText(kTextEditorFormula), this));
     layout->addWidget(Formula, 1);
     layout->addWidget(Error);
     layout->addWidget(buttons);
@@ -210,17 +191,48 @@ const TIndicator &IndicatorEditor::Edited()
 
 QString IndicatorEditor::CheckNow()
 {
-    const QString error = FormulaCompileError(Edited().FormulaText());
-    Error->setText(error.isEmpty() ? ChartText(kEditorCompiles) : error);
-    Error->setStyleSheet(error.isEmpty() ? QStringLiteral("color: #2e7d32;") : QStringLiteral("color: #c62828;"));
-    return error;
+    const TIndicator &edited = Edited();
+    const std::optional<FormulaError> fault = FormulaCompileFault(edited.FormulaText());
+    Formula->setExtraSelections({});
+    FaultPlace = {};
+    Error->setStyleSheet(fault ? QStringLiteral("color: #c62828;") : QStringLiteral("color: #2e7d32;"));
+    if (!fault) {
+        Error->setText(ChartText(kTextEditorCompiles));
+        return {};
+    }
+    // The compiled text starts with the name, the title and an INPUT line a parameter.
+    const int line = fault->line - 2 - edited.Parameters.Count();
+    if (line < 1 || fault->column < 1) {
+        Error->setText(fault->message);
+        return fault->message;
+    }
+    Error->setText(ChartText(kTextEditorAtPlace).arg(line).arg(fault->column).arg(fault->message));
+    markFault(line, fault->column);
+    return fault->message;
+}
+
+// A red wave under the character the compiler stopped at.
+void IndicatorEditor::markFault(int line, int column)
+{
+    const QTextBlock block = Formula->document()->findBlockByNumber(line - 1);
+    if (!block.isValid())
+        return;
+    QTextEdit::ExtraSelection fault;
+    fault.cursor = QTextCursor(block);
+    fault.cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::min(column - 1, block.length() - 1));
+    fault.cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+    fault.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    fault.format.setUnderlineColor(Qt::red);
+    fault.format.setBackground(QColor(255, 220, 220));
+    Formula->setExtraSelections({fault});
+    FaultPlace = {line, column};
 }
 
 void IndicatorEditor::Apply()
 {
     const TIndicator &edited = Edited();
     if (edited.SName.isEmpty()) {
-        Error->setText(ChartText(kEditorNeedsName));
+        Error->setText(ChartText(kTextEditorNeedsName));
         return;
     }
     if (!m_chart.ShownIndicators.contains(edited.SName, Qt::CaseInsensitive))
@@ -233,12 +245,12 @@ bool IndicatorEditor::Save()
 {
     const TIndicator &edited = Edited();
     if (edited.SName.isEmpty()) {
-        Error->setText(ChartText(kEditorNeedsName));
+        Error->setText(ChartText(kTextEditorNeedsName));
         return false;
     }
     QString error;
     if (!m_tabs.SaveUserIndicator(edited, error)) {
-        Error->setText(ChartText(kEditorCannotSave).arg(error));
+        Error->setText(ChartText(kTextEditorCannotSave).arg(error));
         return false;
     }
     m_previewing = false;
@@ -252,7 +264,7 @@ void IndicatorEditor::Restore()
 {
     QString error;
     if (!m_tabs.RestoreShippedIndicator(Name->text().trimmed(), error)) {
-        Error->setText(ChartText(kEditorCannotSave).arg(error));
+        Error->setText(ChartText(kTextEditorCannotSave).arg(error));
         return;
     }
     if (const TIndicator *shipped = m_tabs.Indicators.FindByName(Name->text().trimmed()))

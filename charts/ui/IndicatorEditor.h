@@ -50,6 +50,7 @@ public:
     QPlainTextEdit *Formula = nullptr;
     QLabel *Error = nullptr;
     QPushButton *RestoreButton = nullptr;
+    QPoint FaultPlace;  // (line, column) of the fault the text marks; (0, 0) after none
 
 protected:
     void done(int result) override;
@@ -59,6 +60,7 @@ private:
     void fill(const TIndicator &indicator);
     void revertPreview();
     void showRestore();
+    void markFault(int line, int column);
 
     TQVChartXMng &m_tabs;
     TGP &m_chart;

@@ -170,11 +170,17 @@ TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestor
     const char *parameter[] = {"N", "1", "50", "3"};
     for (int column = 0; column < 4; ++column)
         editor.Parameters->setItem(0, column, new QTableWidgetItem(QString::fromLatin1(parameter[column])));
-    editor.Formula->setPlainText(QStringLiteral("S:(HIGH-LOW+;"));
-    EXPECT_FALSE(editor.CheckNow().isEmpty());
-    EXPECT_EQ(editor.Error->text(), editor.CheckNow()) << "the compiler's message is shown";
+    editor.Formula->setPlainText(QStringLiteral("A:HIGH;\nS:(HIGH-LOW+;"));
+    const QString message = editor.CheckNow();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(editor.FaultPlace.x(), 2) << "marked on the formula's second line";
+    EXPECT_GT(editor.FaultPlace.y(), 0);
+    EXPECT_EQ(editor.Formula->extraSelections().size(), 1);
+    EXPECT_TRUE(editor.Error->text().contains(message)) << "the compiler's message is shown";
+    EXPECT_TRUE(editor.Error->text().startsWith(QStringLiteral("第 2 行"))) << editor.Error->text().toStdString() << editor.Error->text().toStdString();
     editor.Formula->setPlainText(QStringLiteral("S:MA(HIGH-LOW,N);"));
     EXPECT_TRUE(editor.CheckNow().isEmpty());
+    EXPECT_TRUE(editor.Formula->extraSelections().isEmpty()) << "the mark goes with the fault";
     EXPECT_TRUE(editor.Edited().FormulaText().contains(QStringLiteral("N:=INPUT(1,50,3,3);")));
     editor.Apply();
     EXPECT_TRUE(chart.ShownIndicators.contains(QStringLiteral("SPREAD")));
