@@ -12,10 +12,12 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -129,6 +131,8 @@ void IndicatorEditor::build()
     QPushButton *save = buttons->addButton(ChartText(kTextEditorSave), QDialogButtonBox::AcceptRole);
     RestoreButton = buttons->addButton(ChartText(kTextEditorRestore), QDialogButtonBox::ResetRole);
     buttons->addButton(ChartText(kTextEditorClose), QDialogButtonBox::RejectRole);
+    for (QPushButton *button : buttons->findChildren<QPushButton *>())
+        button->setAutoDefault(false);  // Enter in a field is not a save
     connect(apply, &QPushButton::clicked, this, &IndicatorEditor::Apply);
     connect(save, &QPushButton::clicked, this, [this] {
         if (Save())
@@ -206,7 +210,10 @@ QString IndicatorEditor::CheckNow()
         Error->setText(fault->message);
         return fault->message;
     }
-    Error->setText(ChartText(kTextEditorAtPlace).arg(line).arg(fault->column).arg(fault->message));
+    // The compiler counts its lines in the whole compiled text: the editor says where instead.
+    static const QRegularExpression compilerLine(QStringLiteral("^第\\s*\\d+\\s*行\\s*[:：]\\s*"));
+    const QString message = QString(fault->message).remove(compilerLine);
+    Error->setText(ChartText(kTextEditorAtPlace).arg(line).arg(fault->column).arg(message));
     markFault(line, fault->column);
     return fault->message;
 }
@@ -275,6 +282,13 @@ void IndicatorEditor::Restore()
 void IndicatorEditor::showRestore()
 {
     RestoreButton->setEnabled(m_tabs.UserIndicators().Indicators().FindByName(Name->text().trimmed()) != nullptr);
+}
+
+void IndicatorEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void IndicatorEditor::done(int result)

@@ -54,6 +54,8 @@ public:
 
 protected:
     void done(int result) override;
+    // Escape dismisses the completion, never the window with what was typed in it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();

@@ -176,7 +176,8 @@ TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestor
     EXPECT_EQ(editor.FaultPlace.x(), 2) << "marked on the formula's second line";
     EXPECT_GT(editor.FaultPlace.y(), 0);
     EXPECT_EQ(editor.Formula->extraSelections().size(), 1);
-    EXPECT_TRUE(editor.Error->text().contains(message)) << "the compiler's message is shown";
+    EXPECT_TRUE(editor.Error->text().endsWith(message.section(u':', -1))) << "the compiler's message is shown";
+    EXPECT_EQ(editor.Error->text().count(QStringLiteral("行")), 1) << "one line number: the editor's";
     EXPECT_TRUE(editor.Error->text().startsWith(QStringLiteral("第 2 行"))) << editor.Error->text().toStdString() << editor.Error->text().toStdString();
     editor.Formula->setPlainText(QStringLiteral("S:MA(HIGH-LOW,N);"));
     EXPECT_TRUE(editor.CheckNow().isEmpty());
