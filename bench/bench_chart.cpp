@@ -6,7 +6,10 @@
 // a thousand price alerts of its product.
 
 #include "charts/PriceAlerts.h"
+#include "charts/ui/FormulaHighlighter.h"
+#include "charts/ui/IndicatorEditor.h"
 #include "charts/ui/KLineChart.h"
+#include "charts/ui/TGP.h"
 #include "charts/ui/UChartTabs.h"
 #include "dataset/ClientDataSet.h"
 #include "formula/FormulaMessages.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
@@ -74,6 +78,7 @@ public:
     KLineChart &Get() { return m_chart; }
     double LastClose() const { return m_lastClose; }
     const std::vector<qint64> &BarStarts() const { return m_barStarts; }
+    const TIndicators &Catalogue() const { return m_catalogue; }
 
     // `open` orders spread over the newest bars, each for ten minutes from its bar, and `settled`
     // ones before them, at prices about the last close; the clock half-way through the newest bar.
@@ -358,6 +363,51 @@ void BM_CheckAlerts(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CheckAlerts)->ArgNames({"passed", "firing"})->Args({0, 0})->Args({10, 1})->Args({1000, 0})->Args({1000, 1});
+
+// From the end of typing to the editor's preview repainted: an edited catalogue indicator
+// compiled, run and drawn on a chart of 19,999 bars (each indicator of the catalogue by its place).
+void BM_PreviewAfterTyping(benchmark::State &state)
+{
+    Chart chart(QSize(1260, 800), 19999, 6);
+    const int index = int(state.range(0));
+    if (index >= chart.Catalogue().Count()) {
+        state.SkipWithError("no such indicator");
+        return;
+    }
+    TIndicators edited;
+    TIndicator &indicator = static_cast<TIndicator &>(edited.Add());
+    indicator.Assign(chart.Catalogue().ItemAt(index));
+    KLineChart &shown = chart.Get();
+    shown.ShownIndicators = QStringList{QStringLiteral("MA"), indicator.SName};
+    const QString program = indicator.SProgram;
+    bool typed = false;
+    for (auto _ : state) {
+        typed = !typed;
+        indicator.SProgram = typed ? program + u' ' : program;  // a keystroke that changes the text
+        shown.SetPreviewIndicator(&indicator);
+        shown.Render(false);
+    }
+    state.SetLabel(indicator.SName.toStdString());
+}
+BENCHMARK(BM_PreviewAfterTyping)->DenseRange(0, 24)->Unit(benchmark::kMillisecond);
+
+// Opening the indicator editor on an indicator shown on a chart.
+void BM_OpenEditor(benchmark::State &state)
+{
+    QTemporaryDir install;
+    QFile::copy(BuiltFile(QStringLiteral("Chart.ind")), install.filePath(QStringLiteral("Chart.ind")));
+    TQVChartXMng tabs(install.path());
+    TGP chart;
+    chart.SetIndicators(&tabs.Indicators);
+    chart.ShownIndicators = QStringList{QStringLiteral("MACD")};
+    FormulaWords::Language();  // the word table is made once per program
+    for (auto _ : state) {
+        IndicatorEditor editor(tabs, chart, QStringLiteral("MACD"));
+        editor.show();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
