@@ -246,6 +246,11 @@ void IndicatorEditor::Apply()
         m_chart.ShownIndicators << edited.SName;
     m_previewing = true;
     m_chart.SetPreviewIndicator(&edited);
+    // A run that stopped on the chart is told like a compile error.
+    if (const QString stopped = m_chart.ErrorOfIndicator(edited.SName); !stopped.isEmpty()) {
+        Error->setText(stopped);
+        Error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    }
 }
 
 bool IndicatorEditor::Save()

@@ -34,7 +34,7 @@ public:
     const TIndicator &Edited();
     // Compiles the text now; the message shown (empty when it compiles).
     QString CheckNow();
-    // The edited indicator on the chart, not saved.
+    // The edited indicator on the chart, not saved; a run that stops there is told.
     void Apply();
     // Into the user's catalogue; false, told in the window, when it cannot be saved.
     bool Save();

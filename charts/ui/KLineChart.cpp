@@ -127,6 +127,16 @@ QString KLineChart::PaneIndicatorsAt(int y) const
     return {};
 }
 
+QString KLineChart::ErrorOfIndicator(const QString &name) const
+{
+    for (int pane = 0; pane < m_techWindows; ++pane) {
+        const PaneState &state = m_panes[std::size_t(pane)];
+        if (state.Indicators.split(u',').contains(name, Qt::CaseInsensitive))
+            return state.Error;
+    }
+    return {};
+}
+
 void KLineChart::SetIndicatorParameters(const QString &indicator, const QHash<QString, double> &values)
 {
     if (values.isEmpty())

@@ -77,6 +77,8 @@ public:
     const QString &PaneError(int pane) const { return m_panes[std::size_t(pane)].Error; }
     // The names of the indicators the pane at row `y` shows ("MA,BOLL"); empty over none.
     QString PaneIndicatorsAt(int y) const;
+    // The compile or run error of the pane showing indicator `name`; empty when it ran.
+    QString ErrorOfIndicator(const QString &name) const;
     QStringList ShownIndicators;
     QStringList TabIndicators;
     // This chart's own parameter values, by indicator name and parameter name; a parameter

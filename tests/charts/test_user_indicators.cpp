@@ -154,6 +154,11 @@ TEST_F(EditedIndicators, APreviewShowsAtOnceAndClosingWithoutSavingPutsTheChartB
         editor.Formula->setPlainText(QStringLiteral("MA1:MA(CLOSE,M1)*2;"));
         editor.Apply();
         EXPECT_NEAR(newest("MA1"), before * 2, 1e-9) << "the edited formula on the chart";
+        editor.Formula->setPlainText(QStringLiteral("MA1:CLOSE+NOSUCH;"));
+        editor.CheckNow();
+        editor.Apply();
+        ASSERT_FALSE(chart.ErrorOfIndicator(QStringLiteral("MA")).isEmpty()) << "the chart's pane says what stopped it";
+        EXPECT_EQ(editor.Error->text(), chart.ErrorOfIndicator(QStringLiteral("MA"))) << "and the editor tells it";
         editor.reject();
     }
     EXPECT_EQ(chart.PreviewIndicator(), nullptr);
