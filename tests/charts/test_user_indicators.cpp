@@ -204,4 +204,32 @@ TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestor
     EXPECT_FALSE(editor.RestoreButton->isEnabled());
 }
 
+// Every operation of the workshop in a row leaves the shipped catalogue as it was, byte for byte
+// (checked after each, and by the fixture at the end).
+TEST_F(EditedIndicators, EveryOperationInARowLeavesTheShippedCatalogueAsItWas)
+{
+    const auto unchanged = [&](const char *after) { EXPECT_EQ(contentsOf(shippedPath()), shipped) << after; };
+    chart.SetIndicatorParameters(QStringLiteral("MA"), {{QStringLiteral("M1"), 7}});
+    unchanged("parameters");
+    int added = 0;
+    QString error;
+    tabs->ImportFile(file("mid.ind", kMid + kOwnMa), [](const QString &) { return true; }, added, error);
+    unchanged("an import replacing a shipped indicator");
+    ASSERT_TRUE(tabs->ExportFile(files.filePath(QStringLiteral("out.ind")), {QStringLiteral("MA"), QStringLiteral("MID")}, error));
+    unchanged("an export");
+    {
+        IndicatorEditor editor(*tabs, chart, QStringLiteral("MACD"));
+        editor.Formula->setPlainText(editor.Formula->toPlainText() + QStringLiteral("\nX:1;"));
+        editor.Apply();
+        unchanged("a preview");
+        ASSERT_TRUE(editor.Save());
+        unchanged("a save");
+        editor.Restore();
+        unchanged("a restore");
+    }
+    ASSERT_TRUE(tabs->RestoreShippedIndicator(QStringLiteral("MA"), error));
+    unchanged("the shipped MA restored");
+    EXPECT_EQ(tabs->Indicators.FindByName(QStringLiteral("MA"))->STitle, QStringLiteral("均线"));
+}
+
 }  // namespace
