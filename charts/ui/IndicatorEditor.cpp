@@ -204,18 +204,24 @@ QString IndicatorEditor::CheckNow()
         Error->setText(ChartText(kTextEditorCompiles));
         return {};
     }
-    // The compiled text starts with the name, the title and an INPUT line a parameter.
-    const int line = fault->line - 2 - edited.Parameters.Count();
-    if (line < 1 || fault->column < 1) {
-        Error->setText(fault->message);
-        return fault->message;
+    showFault(*fault, edited);
+    return fault->message;
+}
+
+// The fault at its place in the formula field, when it lies there: the compiled text starts with
+// the name, the title and an INPUT line a parameter.
+void IndicatorEditor::showFault(const FormulaError &fault, const TIndicator &edited)
+{
+    const int line = fault.line - 2 - edited.Parameters.Count();
+    if (line < 1 || fault.column < 1) {
+        Error->setText(fault.message);
+        return;
     }
     // The compiler counts its lines in the whole compiled text: the editor says where instead.
     static const QRegularExpression compilerLine(QStringLiteral("^第\\s*\\d+\\s*行\\s*[:：]\\s*"));
-    const QString message = QString(fault->message).remove(compilerLine);
-    Error->setText(ChartText(kTextEditorAtPlace).arg(line).arg(fault->column).arg(message));
-    markFault(line, fault->column);
-    return fault->message;
+    const QString message = QString(fault.message).remove(compilerLine);
+    Error->setText(ChartText(kTextEditorAtPlace).arg(line).arg(fault.column).arg(message));
+    markFault(line, fault.column);
 }
 
 // A red wave under the character the compiler stopped at.
@@ -246,11 +252,14 @@ void IndicatorEditor::Apply()
         m_chart.ShownIndicators << edited.SName;
     m_previewing = true;
     m_chart.SetPreviewIndicator(&edited);
-    // A run that stopped on the chart is told like a compile error.
-    if (const QString stopped = m_chart.ErrorOfIndicator(edited.SName); !stopped.isEmpty()) {
-        Error->setText(stopped);
-        Error->setStyleSheet(QStringLiteral("color: #c62828;"));
-    }
+    // A run that stopped on the chart is told like a compile error, at its place when known.
+    const QString stopped = m_chart.ErrorOfIndicator(edited.SName);
+    if (stopped.isEmpty())
+        return;
+    Error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    Error->setText(stopped);
+    if (const std::optional<FormulaError> place = m_chart.ErrorPlaceOfIndicator(edited.SName))
+        showFault(*place, edited);
 }
 
 bool IndicatorEditor::Save()

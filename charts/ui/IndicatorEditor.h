@@ -7,6 +7,7 @@
 // it was. "保存" keeps it in the user's catalogue; "恢复" removes the user's version of a shipped
 // indicator. GUI thread only.
 
+#include "formula/FormulaError.h"
 #include "formula/TIndicators.h"
 
 #include <QDialog>
@@ -63,6 +64,7 @@ private:
     void revertPreview();
     void showRestore();
     void markFault(int line, int column);
+    void showFault(const FormulaError &fault, const TIndicator &edited);
 
     TQVChartXMng &m_tabs;
     TGP &m_chart;

@@ -137,6 +137,29 @@ QString KLineChart::ErrorOfIndicator(const QString &name) const
     return {};
 }
 
+std::optional<FormulaError> KLineChart::ErrorPlaceOfIndicator(const QString &name) const
+{
+    for (int pane = 0; pane < m_techWindows; ++pane) {
+        const QStringList names = m_panes[std::size_t(pane)].Indicators.split(u',');
+        if (!names.contains(name, Qt::CaseInsensitive))
+            continue;
+        const TGS &engine = const_cast<KLineChart *>(this)->Engine(pane);
+        std::optional<FormulaError> place = engine.CompileErrors().empty() ? engine.RunError()
+                                                                           : std::optional(engine.CompileErrors().front());
+        if (!place)
+            return std::nullopt;
+        // The price pane compiles its overlays one after another, a blank line between them.
+        for (const QString &before : names) {
+            if (before.compare(name, Qt::CaseInsensitive) == 0)
+                break;
+            if (const TIndicator *indicator = indicatorNamed(before))
+                place->line -= int(indicator->FormulaText(m_parameters.value(indicator->SName)).count(u'\n')) + 1;
+        }
+        return place;
+    }
+    return std::nullopt;
+}
+
 void KLineChart::SetIndicatorParameters(const QString &indicator, const QHash<QString, double> &values)
 {
     if (values.isEmpty())

@@ -11,6 +11,7 @@
 #include "charts/ui/OrderOverlay.h"
 #include "formula/BarReadout.h"
 #include "formula/Comm.h"
+#include "formula/FormulaError.h"
 #include "formula/FormulaMessages.h"
 #include "formula/TGS.h"
 #include "formula/ui/PanePainter.h"
@@ -79,6 +80,9 @@ public:
     QString PaneIndicatorsAt(int y) const;
     // The compile or run error of the pane showing indicator `name`; empty when it ran.
     QString ErrorOfIndicator(const QString &name) const;
+    // Where in that indicator's own formula text (as FormulaText writes it, lines from 1) the
+    // pane's engine stopped, with its message; none when it compiled and ran to the end.
+    std::optional<FormulaError> ErrorPlaceOfIndicator(const QString &name) const;
     QStringList ShownIndicators;
     QStringList TabIndicators;
     // This chart's own parameter values, by indicator name and parameter name; a parameter

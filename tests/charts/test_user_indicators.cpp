@@ -154,11 +154,16 @@ TEST_F(EditedIndicators, APreviewShowsAtOnceAndClosingWithoutSavingPutsTheChartB
         editor.Formula->setPlainText(QStringLiteral("MA1:MA(CLOSE,M1)*2;"));
         editor.Apply();
         EXPECT_NEAR(newest("MA1"), before * 2, 1e-9) << "the edited formula on the chart";
-        editor.Formula->setPlainText(QStringLiteral("MA1:CLOSE+NOSUCH;"));
+        chart.ShownIndicators.prepend(QStringLiteral("BOLL"));  // compiled before MA in the price pane
+        editor.Formula->setPlainText(QStringLiteral("MA2:CLOSE;\nMA1:CLOSE+NOSUCH;"));
         editor.CheckNow();
         editor.Apply();
         ASSERT_FALSE(chart.ErrorOfIndicator(QStringLiteral("MA")).isEmpty()) << "the chart's pane says what stopped it";
-        EXPECT_EQ(editor.Error->text(), chart.ErrorOfIndicator(QStringLiteral("MA"))) << "and the editor tells it";
+        EXPECT_TRUE(editor.Error->text().contains(chart.ErrorOfIndicator(QStringLiteral("MA")).section(u':', -1)))
+            << "and the editor tells it: " << editor.Error->text().toStdString();
+        const std::optional<FormulaError> place = chart.ErrorPlaceOfIndicator(QStringLiteral("MA"));
+        ASSERT_TRUE(place) << chart.ErrorOfIndicator(QStringLiteral("MA")).toStdString();
+        EXPECT_EQ(editor.FaultPlace.x(), 2) << "at the line of MA's own formula, BOLL's lines aside; engine line " << place->line;
         editor.reject();
     }
     EXPECT_EQ(chart.PreviewIndicator(), nullptr);
