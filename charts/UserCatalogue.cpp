@@ -34,16 +34,15 @@ bool UserCatalogue::Add(const TIndicators &imported, const TIndicators &catalogu
         const bool known = catalogue.FindByName(indicator.SName) || merged.FindByName(indicator.SName);
         if (known && !replace(indicator.SName))
             continue;
-        TIndicators one;
-        static_cast<TIndicator &>(one.Add()).Assign(indicator);
-        LayUserCatalogue(merged, one);
+        TIndicator *held = merged.FindByName(indicator.SName);
+        (held ? *held : static_cast<TIndicator &>(merged.Add())).Assign(indicator);
         ++added;
     }
+    if (added == 0)
+        return true;
     std::vector<const TIndicator *> all;
     for (int i = 0; i < merged.Count(); ++i)
         all.push_back(&merged.ItemAt(i));
-    if (added == 0)
-        return true;
     if (!WriteCatalogue(m_path, all, error))
         return false;
     Load();

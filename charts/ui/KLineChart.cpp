@@ -143,7 +143,7 @@ std::optional<FormulaError> KLineChart::ErrorPlaceOfIndicator(const QString &nam
         const QStringList names = m_panes[std::size_t(pane)].Indicators.split(u',');
         if (!names.contains(name, Qt::CaseInsensitive))
             continue;
-        const TGS &engine = const_cast<KLineChart *>(this)->Engine(pane);
+        const TGS &engine = Engine(pane);
         std::optional<FormulaError> place = engine.CompileErrors().empty() ? engine.RunError()
                                                                            : std::optional(engine.CompileErrors().front());
         if (!place)

@@ -243,6 +243,7 @@ public:
     void StartDrawingTool(qint32 kind, quint32 colour);
     bool DrawingMode() const { return m_drawing; }
     TGS &Engine(int pane) { return pane == 0 ? m_dataEngine : *m_paneEngines[std::size_t(pane - 1)]; }
+    const TGS &Engine(int pane) const { return pane == 0 ? m_dataEngine : *m_paneEngines[std::size_t(pane - 1)]; }
     TGS &DataEngine() { return m_dataEngine; }
 
 protected:
