@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,6 +33,14 @@ bool loadBars(const QString &path, TGS &engine, QString &error)
         }
     }
     return true;
+}
+
+// " at line 2, column 5" in the formula's text, or nothing when the engine knows no place.
+QString placeOf(const std::optional<FormulaError> &fault)
+{
+    if (!fault || fault->line < 1)
+        return {};
+    return QStringLiteral(" at line %1, column %2").arg(fault->line).arg(fault->column);
 }
 
 bool isTemporary(const QString &name)
@@ -106,7 +115,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (!engine.CompileText(text)) {
-        err << "compile error: " << engine.LastError() << '\n';
+        const std::vector<FormulaError> &faults = engine.CompileErrors();
+        err << "compile error" << placeOf(faults.empty() ? std::nullopt : std::optional(faults.front())) << ": "
+            << engine.LastError() << '\n';
         return 1;
     }
     if (parser.isSet("compiled")) {
@@ -115,8 +126,8 @@ int main(int argc, char *argv[])
     }
     const int ran = engine.Execute();
     if (ran != engine.CompiledLines().size()) {
-        err << "run error at compiled line " << ran + 1 << " (" << engine.CompiledLines().value(ran)
-            << "): " << engine.LastError() << '\n';
+        err << "run error" << placeOf(engine.RunError()) << " (compiled line " << ran + 1 << ", "
+            << engine.CompiledLines().value(ran) << "): " << engine.LastError() << '\n';
         return 1;
     }
     printResults(engine, out);

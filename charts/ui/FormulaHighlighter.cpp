@@ -1,7 +1,10 @@
 #include "charts/ui/FormulaHighlighter.h"
 
+#include "formula/FunctionGuide.h"
 #include "formula/PaneStyle.h"
 #include "formula/TGS.h"
+
+#include "shell/ULanguage.h"
 
 #include <QFont>
 
@@ -35,6 +38,28 @@ FormulaWord FormulaWords::KindOf(const QString &word) const
     if (upper.startsWith(QLatin1String("LINETHICK")) || upper.startsWith(QLatin1String("COLOR")))
         return FormulaWord::Style;
     return FormulaWord::Plain;
+}
+
+QStandardItemModel *MakeFormulaCompletions(QObject *parent)
+{
+    auto *model = new QStandardItemModel(parent);
+    for (const QString &name : FormulaWords::Language().Names()) {
+        auto *row = new QStandardItem;
+        row->setData(name, kCompletionNameRole);
+        QString shown = name;
+        if (const FunctionGuideEntry *guide = FindFunctionGuide(name)) {
+            const QString description = LanguageText(guide->description);
+            shown = FunctionSignature(*guide);
+            if (!description.isEmpty()) {
+                shown += QStringLiteral("  ") + description;
+                row->setToolTip(description);
+            }
+        }
+        row->setText(shown);
+        row->setEditable(false);
+        model->appendRow(row);
+    }
+    return model;
 }
 
 namespace {

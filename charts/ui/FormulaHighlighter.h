@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QStandardItemModel>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 
@@ -28,6 +29,13 @@ private:
     QHash<QString, FormulaWord> m_kinds;
     QStringList m_names;
 };
+
+// The editor's completions, one row a function or data name in alphabetical order: the name under
+// kCompletionNameRole (what is matched and inserted), shown as "MA(X,N)  description", the
+// description also as the row's tip. Descriptions in the language in use; without a language
+// pack the signature shows alone.
+constexpr int kCompletionNameRole = Qt::UserRole;
+QStandardItemModel *MakeFormulaCompletions(QObject *parent);
 
 // The kinds of a line's characters, one a character: what the highlighter colours.
 std::vector<FormulaWord> ClassifyFormulaLine(const QString &line, const FormulaWords &words);

@@ -2,13 +2,12 @@
 
 #include "charts/UserCatalogue.h"
 #include "charts/ui/ChartTexts.h"
-#include "charts/ui/FormulaHighlighter.h"
+#include "charts/ui/FormulaEdit.h"
 #include "charts/ui/TGP.h"
 #include "charts/ui/UChartTabs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -78,13 +77,9 @@ void IndicatorEditor::build()
     connect(addParameter, &QPushButton::clicked, this, [this] { Parameters->insertRow(Parameters->rowCount()); });
     connect(removeParameter, &QPushButton::clicked, this, [this] { Parameters->removeRow(Parameters->currentRow()); });
     Remark = new QLineEdit(this);
-    Formula = new QPlainTextEdit(this);
+    Formula = new FormulaEdit(this);
     Formula->setObjectName(QStringLiteral("edtFormula"));
     Formula->setMinimumSize(520, 220);
-    QFont fixed = Formula->font();
-    fixed.setFamily(QStringLiteral("monospace"));
-    Formula->setFont(fixed);
-    new FormulaHighlighter(Formula->document());
     Error = new QLabel(this);
     Error->setObjectName(QStringLiteral("lblFormulaError"));
     Error->setWordWrap(true);
@@ -94,28 +89,6 @@ void IndicatorEditor::build()
     connect(m_check, &QTimer::timeout, this, &IndicatorEditor::CheckNow);
     connect(Formula, &QPlainTextEdit::textChanged, m_check, qOverload<>(&QTimer::start));
     connect(Parameters, &QTableWidget::cellChanged, m_check, qOverload<>(&QTimer::start));
-
-    auto *completer = new QCompleter(FormulaWords::Language().Names(), this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setWidget(Formula);
-    connect(Formula, &QPlainTextEdit::textChanged, this, [this, completer] {
-        QTextCursor word = Formula->textCursor();
-        word.select(QTextCursor::WordUnderCursor);
-        const QString prefix = word.selectedText();
-        if (prefix.size() < 2 || !prefix.front().isLetter()) {
-            completer->popup()->hide();
-            return;
-        }
-        completer->setCompletionPrefix(prefix);
-        QRect place = Formula->cursorRect();
-        place.setWidth(220);
-        completer->complete(place);
-    });
-    connect(completer, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &name) {
-        QTextCursor word = Formula->textCursor();
-        word.select(QTextCursor::WordUnderCursor);
-        word.insertText(name);
-    });
 
     auto *form = new QFormLayout;
     form->addRow(ChartText(kTextEditorName), Name);

@@ -12,11 +12,11 @@
 
 #include <QDialog>
 
+class FormulaEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
@@ -48,7 +48,7 @@ public:
     QCheckBox *PricePane = nullptr;
     QTableWidget *Parameters = nullptr;
     QLineEdit *Remark = nullptr;
-    QPlainTextEdit *Formula = nullptr;
+    FormulaEdit *Formula = nullptr;
     QLabel *Error = nullptr;
     QPushButton *RestoreButton = nullptr;
     QPoint FaultPlace;  // (line, column) of the fault the text marks; (0, 0) after none

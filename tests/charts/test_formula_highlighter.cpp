@@ -2,6 +2,9 @@
 // the engine's functions and data names and the painter's colour and line words.
 
 #include "charts/ui/FormulaHighlighter.h"
+#include "formula/FunctionGuide.h"
+#include "shell/ULanguage.h"
+#include "tests/support/TestPaths.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -60,6 +63,64 @@ TEST(FormulaHighlighter, TheCompletionListHoldsFunctionsAndDataNamesAndTheEditor
     EXPECT_EQ(formatAt(2), highlighter.FormatOf(FormulaWord::Function)) << "MA";
     EXPECT_EQ(formatAt(5), highlighter.FormatOf(FormulaWord::Data)) << "CLOSE";
     EXPECT_EQ(formatAt(11), highlighter.FormatOf(FormulaWord::Number)) << "5";
+}
+
+// The row of `name` in the completions.
+QStandardItem *completionOf(const QStandardItemModel &model, const QString &name)
+{
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.item(row)->data(kCompletionNameRole).toString() == name)
+            return model.item(row);
+    return nullptr;
+}
+
+TEST(FormulaCompletions, ShowEachFunctionWithItsArgumentsAndDescriptionInTheLanguageInUse)
+{
+    TLanguage english(TLanguage::English, BuiltFile(QStringLiteral("LGpack.lg")));
+    ASSERT_TRUE(english.loaded());
+    QStandardItemModel *model = MakeFormulaCompletions(nullptr);
+    const std::unique_ptr<QStandardItemModel> owned(model);
+    ASSERT_EQ(model->rowCount(), FormulaWords::Language().Names().size());
+    struct Case {
+        const char *name;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"MA", "MA(X,N)  Simple moving average of X over N bars"},
+        {"SMA", "SMA(X,N,M)  Smoothed moving average of X over N bars, weight M"},
+        {"CROSS", "CROSS(A,B)  1 where A crosses above B"},
+        {"CLOSE", "CLOSE  The bar's close"},
+    };
+    for (const Case &c : cases) {
+        const QStandardItem *row = completionOf(*model, QString::fromLatin1(c.name));
+        ASSERT_NE(row, nullptr) << c.name;
+        EXPECT_EQ(row->text(), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(QString::fromUtf8(c.shown).endsWith(row->toolTip())) << c.name;
+    }
+
+    english.SetLanguage(TLanguage::SimplifiedChinese);
+    english.CacheTexts();
+    const std::unique_ptr<QStandardItemModel> chinese(MakeFormulaCompletions(nullptr));
+    EXPECT_EQ(completionOf(*chinese, QStringLiteral("MA"))->text(), QStringLiteral("MA(X,N)  X 的 N 周期简单移动平均"));
+}
+
+// Every description is in the shipped pack in each of its languages.
+TEST(FormulaCompletions, TheLanguagePackDescribesEveryNameInEveryLanguage)
+{
+    TLanguage pack(TLanguage::SimplifiedChinese, BuiltFile(QStringLiteral("LGpack.lg")));
+    ASSERT_TRUE(pack.loaded());
+    for (const int language : {TLanguage::SimplifiedChinese, TLanguage::TraditionalChinese, TLanguage::English}) {
+        pack.SetLanguage(language);
+        for (const FunctionGuideEntry &entry : FunctionGuide())
+            EXPECT_FALSE(pack.GetText(entry.description).isEmpty()) << entry.name << " in language " << language;
+    }
+}
+
+TEST(FormulaCompletions, WithoutALanguagePackShowTheSignatureAlone)
+{
+    const std::unique_ptr<QStandardItemModel> model(MakeFormulaCompletions(nullptr));
+    EXPECT_EQ(completionOf(*model, QStringLiteral("HHV"))->text(), QStringLiteral("HHV(X,N)"));
+    EXPECT_EQ(completionOf(*model, QStringLiteral("HIGH"))->text(), QStringLiteral("HIGH"));
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // when the user agrees, at once in the catalogue the charts use and back after a restart;
 // refused files change nothing; exports read back; the shipped catalogue is never written.
 
+#include "charts/ui/FormulaEdit.h"
 #include "charts/ui/IndicatorEditor.h"
 #include "charts/ui/TGP.h"
 #include "charts/ui/UChartTabs.h"
+#include "shell/ULanguage.h"
 #include "tests/support/GeneratedBars.h"
 #include "tests/support/TestPaths.h"
 
+#include <QCompleter>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +211,36 @@ TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestor
     editor.Restore();
     EXPECT_EQ(tabs->Indicators.FindByName(QStringLiteral("SPREAD")), nullptr);
     EXPECT_FALSE(editor.RestoreButton->isEnabled());
+}
+
+TEST_F(EditedIndicators, TypingANameOffersWhatBeginsWithItDescribedAndTakesTheChosenOne)
+{
+    const TLanguage english(TLanguage::English, BuiltFile(QStringLiteral("LGpack.lg")));
+    ASSERT_TRUE(english.loaded());
+    IndicatorEditor editor(*tabs, chart, QString());
+    editor.show();
+    editor.Formula->setFocus();
+    QTest::keyClicks(editor.Formula, QStringLiteral("A:hh"));
+    QCompleter *completer = editor.Formula->Completer();
+    ASSERT_TRUE(completer->popup()->isVisible());
+    QStringList offered;
+    const QAbstractItemModel *rows = completer->completionModel();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        offered << rows->index(row, 0).data().toString();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("HHV(X,N)  Highest X over this bar and the N bars before it"),
+                                    QStringLiteral("HHVBARS(X,N)  Index of the bar with the highest X of the last N bars (from 0)")}));
+
+    EXPECT_EQ(completer->popup()->currentIndex().row(), 0) << "Enter takes the first unless another is chosen";
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(editor.Formula->toPlainText(), QStringLiteral("A:HHVBARS")) << "the name, not the description, no new line";
+    EXPECT_FALSE(completer->popup()->isVisible()) << "and the list closed";
+    QTest::keyClicks(editor.Formula, QStringLiteral("(C,5);"));
+    QTest::keyClick(editor.Formula, Qt::Key_Return);
+    QTest::keyClicks(editor.Formula, QStringLiteral("B:qq"));
+    EXPECT_FALSE(completer->popup()->isVisible()) << "nothing begins with QQ";
+    QTest::keyClick(editor.Formula, Qt::Key_Return);
+    EXPECT_EQ(editor.Formula->toPlainText(), QStringLiteral("A:HHVBARS(C,5);\nB:qq\n"));
 }
 
 // Every operation of the workshop in a row leaves the shipped catalogue as it was, byte for byte

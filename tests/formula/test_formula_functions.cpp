@@ -1,10 +1,13 @@
 // The built-in functions, value by value, with their first bars and failure texts.
 
+#include "formula/BuiltinFunctions.h"
+#include "formula/FunctionGuide.h"
 #include "tests/formula/FormulaFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -189,6 +192,26 @@ TEST(DrawingFunctions, RecordTheirArguments)
     ASSERT_TRUE(f.engine.CompileText(QStringLiteral("DRAWTEXT(C>O,L,'阳线');STICKLINE(C>1,C,0,COLORRED,0);")));
     EXPECT_EQ(f.engine.Outputs(),
               (QStringList{"drawtext=l_0_0,l,'阳线'", "stickline=l_0_2,c,0,colorred,0"}));
+}
+
+// The editor's completion describes every name the engine knows, and only those: a function
+// added to the table without a guide entry, or a data name given arguments, is caught here.
+TEST(FunctionGuide, DescribesEveryNameOfTheFunctionTableOnceInItsOrder)
+{
+    const auto table = BuiltinFunctions();
+    const auto guide = FunctionGuide();
+    ASSERT_EQ(guide.size(), table.size());
+    std::set<int> numbers;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const QString name = QString::fromLatin1(table[i].name);
+        EXPECT_EQ(QString::fromLatin1(guide[i].name), name.toUpper());
+        EXPECT_EQ(*guide[i].arguments == '\0', table[i].handler == nullptr) << guide[i].name;
+        EXPECT_TRUE(numbers.insert(guide[i].description).second) << guide[i].name << " shares its text";
+        EXPECT_EQ(FindFunctionGuide(name), &guide[i]);
+    }
+    EXPECT_EQ(FindFunctionGuide(QStringLiteral("NOSUCHNAME")), nullptr);
+    EXPECT_EQ(FunctionSignature(*FindFunctionGuide(QStringLiteral("sma"))), QStringLiteral("SMA(X,N,M)"));
+    EXPECT_EQ(FunctionSignature(*FindFunctionGuide(QStringLiteral("Close"))), QStringLiteral("CLOSE"));
 }
 
 }  // namespace

@@ -62,12 +62,15 @@ TEST_F(FormulaRunTest, PrintsCompiledLinesAndSeries)
 
 TEST_F(FormulaRunTest, ReportsCompileAndRunErrors)
 {
-    const ToolRun compile = formulaRun({m_bars, QStringLiteral("--formula"), QStringLiteral("X:FOO(C)+1")});
+    const ToolRun compile = formulaRun({m_bars, QStringLiteral("--formula"), QStringLiteral("A:C;\nX:FOO(C)+1")});
     EXPECT_EQ(compile.exitCode, 1);
-    EXPECT_TRUE(compile.err.contains(QStringLiteral("compile error: 第1行 函数:FOO 尚不支持!")));
-    const ToolRun run = formulaRun({m_bars, QStringLiteral("--formula"), QStringLiteral("X:MA(C,K)")});
+    EXPECT_TRUE(compile.err.contains(QStringLiteral("compile error at line 2, column 3: ")))
+        << "where the editor marks it: " << compile.err.toStdString();
+    EXPECT_TRUE(compile.err.contains(QStringLiteral("函数:FOO 尚不支持!")));
+    const ToolRun run = formulaRun({m_bars, QStringLiteral("--formula"), QStringLiteral("A:C;\nX:MA(C,K)")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("run error at compiled line 1 (X:MA(C,K)): k未定义!")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("run error at line 2, column 1 (compiled line 2, X:MA(C,K)): k未定义!")))
+        << run.err.toStdString();
 }
 
 }  // namespace
