@@ -76,7 +76,7 @@ std::optional<FormulaError> FormulaCompileFault(const QString &formula)
     TGS engine;
     engine.SetMessages(&said);
     if (engine.CompileText(formula))
-        return std::nullopt;
+        return engine.FirstUnrunnableCall();
     if (!engine.CompileErrors().empty())
         return engine.CompileErrors().front();
     return FormulaError{0, 0, said.first.isEmpty() ? engine.LastError() : said.first};

@@ -37,8 +37,9 @@ private:
     TIndicators m_user;
 };
 
-// Why a formula text does not compile, with the place of the fault in it (line and column from
-// 1; 0 when the compiler could not tell); none when it compiles.
+// Why a formula text does not compile, or calls a name no run can call, with the place of the
+// fault in it (line and column from 1; 0 when the compiler could not tell); none when it
+// compiles and every call can run.
 std::optional<FormulaError> FormulaCompileFault(const QString &formula);
 // The compiler's first message for a formula text; empty when it compiles.
 QString FormulaCompileError(const QString &formula);

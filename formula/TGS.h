@@ -66,6 +66,10 @@ public:
     // when it ran to the end. The message is the engine's own, empty when the function that
     // failed gave none.
     const std::optional<FormulaError> &RunError() const { return m_runError; }
+    // The first line of the program that calls a name the function table cannot run (a misspelt
+    // function, or a data name called), at its statement, with the message its run would stop
+    // with. The compiler looks up only the names of calls nested in an expression.
+    std::optional<FormulaError> FirstUnrunnableCall() const;
 
     // ---- series store ----
     bool LoadSeries(const QString &name, const double *values, int count);
@@ -130,6 +134,7 @@ private:
     Tbian *derivedSeries(const QString &name);
     void runLine(int index, bool &stopped);
     void stopRun(int index, const QString &message);
+    FormulaError placeOfLine(int index, const QString &message) const;
     QString nextColour();
     void appendOutput(const QString &name, const QString &attributes);
     void nameAnonymousLine(int index);

@@ -10,6 +10,13 @@
 
 namespace {
 
+// What a run says when compiled line `index` calls a name it cannot run.
+QString unrunnableCallMessage(int index, const CompiledLine &line)
+{
+    return QStringLiteral("第") + QString::number(index + 1) + QStringLiteral("行 函数:") + line.function.toUpper()
+        + QStringLiteral(" 尚不支持!");
+}
+
 const std::array<QString, 6> kColourCycle = {
     QStringLiteral("colorwhite"), QStringLiteral("coloryellow"), QStringLiteral("colormagenta"),
     QStringLiteral("colorgreen"), QStringLiteral("colorgray"),   QStringLiteral("colorblue"),
@@ -140,8 +147,7 @@ void TGS::runLine(int index, bool &stopped)
         }
         if (!line.handler) {
             stopped = true;
-            stopRun(index, QStringLiteral("第") + QString::number(index + 1) + QStringLiteral("行 函数:")
-                               + line.function.toUpper() + QStringLiteral(" 尚不支持!"));
+            stopRun(index, unrunnableCallMessage(index, line));
             return;
         }
         const int errorsBefore = m_errorsSet;
@@ -180,8 +186,23 @@ void TGS::runLine(int index, bool &stopped)
 
 void TGS::stopRun(int index, const QString &message)
 {
+    m_runError = placeOfLine(index, message);
+}
+
+FormulaError TGS::placeOfLine(int index, const QString &message) const
+{
     const FormulaError place = m_places.size() > std::size_t(index) ? m_places[std::size_t(index)] : FormulaError{};
-    m_runError = FormulaError{place.line, place.column, message};
+    return FormulaError{place.line, place.column, message};
+}
+
+std::optional<FormulaError> TGS::FirstUnrunnableCall() const
+{
+    for (std::size_t index = 0; index < m_decoded.size(); ++index) {
+        const CompiledLine &line = m_decoded[index];
+        if (line.kind == CompiledLine::Kind::Call && !line.handler)
+            return placeOfLine(int(index), unrunnableCallMessage(int(index), line));
+    }
+    return std::nullopt;
 }
 
 // Later runs assign the line's result like any other.

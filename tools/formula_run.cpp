@@ -127,7 +127,9 @@ int main(int argc, char *argv[])
     const int ran = engine.Execute();
     if (ran != engine.CompiledLines().size()) {
         err << "run error" << placeOf(engine.RunError()) << " (compiled line " << ran + 1 << ", "
-            << engine.CompiledLines().value(ran) << "): " << engine.LastError() << '\n';
+            << engine.CompiledLines().value(ran) << "): "
+            << (engine.RunError() && !engine.RunError()->message.isEmpty() ? engine.RunError()->message : engine.LastError())
+            << '\n';
         return 1;
     }
     printResults(engine, out);

@@ -191,7 +191,7 @@ void IndicatorEditor::showFault(const FormulaError &fault, const TIndicator &edi
         return;
     }
     // The compiler counts its lines in the whole compiled text: the editor says where instead.
-    static const QRegularExpression compilerLine(QStringLiteral("^第\\s*\\d+\\s*行\\s*[:：]\\s*"));
+    static const QRegularExpression compilerLine(QStringLiteral("^第\\s*\\d+\\s*行\\s*[:：]?\\s*"));
     const QString message = QString(fault.message).remove(compilerLine);
     Error->setText(ChartText(kTextEditorAtPlace).arg(line).arg(fault.column).arg(message));
     markFault(line, fault.column);

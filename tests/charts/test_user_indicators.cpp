@@ -102,6 +102,9 @@ TEST_F(UserIndicators, ARefusedFileChangesNothingAndAnExportReadsBack)
     const QString faulty = file("faulty.ind", "<Indicator><SName>BAD</SName><SProgram>A:(CLOSE+;</SProgram></Indicator>");
     EXPECT_EQ(tabs.ImportFile(faulty, never, added, writeError).Problem, ImportProblem::DoesNotCompile);
     EXPECT_EQ(tabs.Indicators.FindByName(QStringLiteral("BAD")), nullptr);
+    const QString misspelt = file("misspelt.ind", "<Indicator><SName>BAD</SName><SProgram>A:MAA(CLOSE,5);</SProgram></Indicator>");
+    EXPECT_EQ(tabs.ImportFile(misspelt, never, added, writeError).Problem, ImportProblem::DoesNotCompile)
+        << "a call no run can make";
     const QString broken = files.filePath(QStringLiteral("broken.ind"));
     QFile out(broken);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -193,6 +196,10 @@ TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestor
     EXPECT_TRUE(editor.Error->text().endsWith(message.section(u':', -1))) << "the compiler's message is shown";
     EXPECT_EQ(editor.Error->text().count(QStringLiteral("行")), 1) << "one line number: the editor's";
     EXPECT_TRUE(editor.Error->text().startsWith(QStringLiteral("第 2 行"))) << editor.Error->text().toStdString() << editor.Error->text().toStdString();
+    editor.Formula->setPlainText(QStringLiteral("A:HIGH;\nS:MAA(HIGH,N);"));
+    EXPECT_TRUE(editor.CheckNow().contains(QStringLiteral("MAA"))) << "a misspelt function is told before any run";
+    EXPECT_EQ(editor.FaultPlace.x(), 2);
+    EXPECT_EQ(editor.Error->text().count(QStringLiteral("行")), 1) << editor.Error->text().toStdString();
     editor.Formula->setPlainText(QStringLiteral("S:MA(HIGH-LOW,N);"));
     EXPECT_TRUE(editor.CheckNow().isEmpty());
     EXPECT_TRUE(editor.Formula->extraSelections().isEmpty()) << "the mark goes with the fault";

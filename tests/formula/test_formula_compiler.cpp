@@ -133,6 +133,33 @@ TEST(RunFailure, ARunToTheEndMarksNothing)
     EXPECT_FALSE(f.engine.RunError().has_value());
 }
 
+// A statement that is one call compiles whatever its name; the editor learns before any run that
+// the run would stop there, at the same statement and with the same message.
+TEST(UnrunnableCalls, AreFoundBeforeARunWhereTheRunWouldStop)
+{
+    struct Case {
+        const char *source;
+        std::optional<FormulaError> found;
+    };
+    const Case cases[] = {
+        {"A:NOSUCHFUNCTION(CLOSE);", FormulaError{1, 1, QStringLiteral("第1行 函数:NOSUCHFUNCTION 尚不支持!")}},
+        {"A:=1;\n B:=MAA(C,5);", FormulaError{2, 2, QStringLiteral("第2行 函数:MAA 尚不支持!")}},
+        {"X:CLOSE(3);", FormulaError{1, 1, QStringLiteral("第1行 函数:CLOSE 尚不支持!")}},
+        {"X:MA(C,5);Y:HHV(X,3)+REF(C,1);", std::nullopt},
+        {"X:WINNER(C);", std::nullopt},  // in the table: its run says it is not supported
+    };
+    for (const Case &c : cases) {
+        FormulaEngine f;
+        ASSERT_TRUE(f.engine.CompileText(QString::fromUtf8(c.source))) << c.source;
+        EXPECT_EQ(f.engine.FirstUnrunnableCall(), c.found) << c.source;
+        if (!c.found)
+            continue;
+        FormulaEngine run({1, 2, 3});
+        run.engine.CompileText(QString::fromUtf8(c.source));
+        EXPECT_EQ(run.engine.RunError(), c.found) << c.source;
+    }
+}
+
 TEST(CompileText, KeepsTheSourceLinesBrokenAtCrLfOrLf)
 {
     FormulaEngine f;
