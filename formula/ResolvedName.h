@@ -1,7 +1,7 @@
 #pragma once
 // A name of a compiled line (a result, an argument or an operand) with the series it resolved to
 // last, so that reruns of the program do not look the name up again. The series is reused while
-// neither the inputs nor the results gained or lost a series since; names whose lookup computes
+// neither the inputs nor the results changed what a name finds since; names whose lookup computes
 // or reads changing values (the series derived from "date" and "time", the chart's quote values)
 // are looked up at every use.
 

@@ -21,6 +21,9 @@ public:
     // Grows with every series added and every clearing: a lookup made at the same version would
     // find the same series.
     std::uint64_t Version() const { return m_version; }
+    // Tells the lookups remembered at the current version to look again: what a name finds has
+    // changed without a series added.
+    void Touch() { ++m_version; }
 
 private:
     std::vector<std::unique_ptr<Tbian>> m_series;

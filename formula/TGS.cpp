@@ -14,6 +14,11 @@ namespace {
 
 const QString kOverflow = QStringLiteral("数据长度大于 15000 溢出!");
 
+QString ownKey(const QString &lowerName)
+{
+    return QStringLiteral("@own:") + lowerName;
+}
+
 QString aliasOf(const QString &name)
 {
     if (name == u"h")
@@ -197,6 +202,8 @@ Tbian *TGS::FindStored(const QString &name) const
 Tbian *TGS::FindSeries(const QString &name)
 {
     const QString lower = name.toLower();
+    if (!m_ownOverInputs.isEmpty() && m_ownOverInputs.contains(lower))
+        return m_results.Find(ownKey(lower));
     if (Tbian *input = m_inputs->Find(lower))
         return input;
     if (Tbian *derived = derivedSeries(lower))
@@ -292,9 +299,42 @@ Tbian &TGS::ResultSeries(const QString &name, int count)
     Tbian *series = FindSeries(lower);
     if (!series)
         series = &m_results.Add(lower);
+    else if (isInput(*series))
+        series = &ownSeries(lower);
     series->Count = count;
     vectorunit::ClearUpperHalves();
     return *series;
+}
+
+bool TGS::isInput(const Tbian &series) const
+{
+    for (int i = 0; i < m_inputs->Size(); ++i)
+        if (&m_inputs->At(i) == &series)
+            return true;
+    return false;
+}
+
+// Kept between runs like any result, under a key no formula can spell ("@own:l"), and found by
+// its name only once a run has assigned it.
+Tbian &TGS::ownSeries(const QString &lowerName)
+{
+    m_ownOverInputs.insert(lowerName);
+    m_results.Touch();
+    const QString key = ownKey(lowerName);
+    if (Tbian *kept = m_results.Find(key))
+        return *kept;
+    Tbian &added = m_results.Add(key);
+    added.Name = lowerName;  // what the formula calls it
+    return added;
+}
+
+// Before a run and with the results: the names find the bars' data again.
+void TGS::forgetOwnSeries()
+{
+    if (m_ownOverInputs.isEmpty())
+        return;
+    m_ownOverInputs.clear();
+    m_results.Touch();
 }
 
 void TGS::remember(ResolvedName &name, Tbian *series) const
@@ -330,6 +370,10 @@ Tbian &TGS::ResultSeries(ResolvedName &name, int count)
         series = &m_results.Add(name.text);
         if (!name.resolvedAfresh)
             remember(name, series);
+    } else if (isInput(*series)) {
+        series = &ownSeries(name.text);
+        if (!name.resolvedAfresh)
+            remember(name, series);
     }
     series->Count = count;
     vectorunit::ClearUpperHalves();
@@ -359,6 +403,7 @@ void TGS::ClearResults()
 {
     clearProgramState();
     m_results.Clear();
+    m_ownOverInputs.clear();
     m_constants.clear();
     m_sourceLines.clear();
     m_compiledLines.clear();
@@ -372,4 +417,5 @@ void TGS::ClearData()
     if (!m_sharesInputs)
         m_inputs->Clear();
     m_results.Clear();
+    m_ownOverInputs.clear();
 }

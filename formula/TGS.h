@@ -12,6 +12,7 @@
 #include "formula/TRightsRecord.h"
 #include "formula/Tbian.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,9 @@ public:
     Tbian *FindStored(const QString &name) const;
     Tbian *FindSeries(const QString &name);
     std::optional<double> ScalarValue(const QString &text);
+    // The series a line assigns to. A name that finds the bars' own data (C, CLOSE, L, ...) gets a
+    // series of this engine's own instead, which that name finds from then on in this run: the
+    // bars, shared with the chart's other panes, are never written by a formula.
     Tbian &ResultSeries(const QString &name, int count);
     bool BinaryOp(const QString &name, const QString &left, const QString &right, const QString &op);
     // The same lookups for a name of a compiled line: looked up again only when it may have changed.
@@ -134,6 +138,9 @@ private:
     Tbian *derivedSeries(const QString &name);
     void runLine(int index, bool &stopped);
     void stopRun(int index, const QString &message);
+    bool isInput(const Tbian &series) const;
+    Tbian &ownSeries(const QString &lowerName);
+    void forgetOwnSeries();
     FormulaError placeOfLine(int index, const QString &message) const;
     QString nextColour();
     void appendOutput(const QString &name, const QString &attributes);
@@ -144,6 +151,7 @@ private:
 
     std::shared_ptr<SeriesList> m_inputs;
     SeriesList m_results;
+    QSet<QString> m_ownOverInputs;  // names this run assigned that otherwise find the bars' data
     bool m_sharesInputs = false;
     FormulaMessages *m_messages = nullptr;
     std::shared_ptr<const TFunclist> m_funclist;

@@ -95,6 +95,7 @@ int TGS::Execute()
 {
     m_lastRunStop = -1;
     m_runError.reset();
+    forgetOwnSeries();
     if (m_compiledLines.isEmpty() || BarCount() == 0)
         return -1;
     m_outputs.clear();

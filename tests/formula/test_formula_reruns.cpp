@@ -60,6 +60,40 @@ TEST(Reruns, APaneEngineSeesTheInputsItsOwnerReloads)
     EXPECT_EQ(std::vector<double>(y->Values.begin(), y->Values.begin() + y->Count), (std::vector<double>{8, 10}));
 }
 
+// A formula that names a line after the bars' data ("L:LLV(LOW,3)") gets a series of its own: the
+// bars the chart's panes share stay as loaded, and a rerun starts again from them instead of from
+// what the previous run wrote.
+TEST(Reruns, ALineNamedAfterTheBarsDataNeverWritesTheBars)
+{
+    FormulaEngine owner({5, 4, 3, 2});
+    const std::vector<double> low = {4, 3, 2, 1};
+    owner.engine.LoadSeries(QStringLiteral("low"), low.data(), 4);
+    TGS pane(&owner.engine);
+    struct Case {
+        const char *formula;
+        const char *read;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"A:L;L:LLV(LOW,1);B:L;", "b", {4, 3, 2, 1}},   // LLV over this bar and the one before
+        {"A:L;L:LLV(LOW,1);B:L;", "a", {4, 3, 2, 1}},   // read before the line: the bars' low
+        {"L:L-1;", "l", {3, 2, 1, 0}},                   // once per run, not once more per run
+        {"C:=C*2;D:C;", "d", {10, 8, 6, 4}},
+        {"CLOSE:CLOSE+LOW;", "close", {9, 7, 5, 3}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(pane.CompileText(QString::fromUtf8(c.formula))) << c.formula;
+        for (int run = 0; run < 3; ++run)
+            ASSERT_EQ(pane.Execute(), pane.CompiledLines().size()) << c.formula;
+        const Tbian *read = pane.FindSeries(QString::fromLatin1(c.read));
+        ASSERT_NE(read, nullptr) << c.formula;
+        EXPECT_EQ(std::vector<double>(read->Values.begin(), read->Values.begin() + read->Count), c.expected)
+            << c.formula << " reading " << c.read;
+        EXPECT_EQ(owner.Values(QStringLiteral("low")), low) << c.formula;
+        EXPECT_EQ(owner.Values(QStringLiteral("close")), (std::vector<double>{5, 4, 3, 2})) << c.formula;
+    }
+}
+
 TEST(Reruns, DerivedSeriesFollowNewBars)
 {
     FormulaEngine f;
