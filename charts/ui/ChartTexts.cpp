@@ -134,6 +134,7 @@ constexpr std::pair<int, const char16_t *> kOwnTexts[] = {
     {kTextEditorAddParameter, u"添加参数"},
     {kTextEditorRemoveParameter, u"删除参数"},
     {kTextEditorNeedsName, u"指标需要名称。"},
+    {kTextEditorNeedsFormula, u"指标需要公式。"},
     {kTextEditorCannotSave, u"无法保存：%1"},
 };
 

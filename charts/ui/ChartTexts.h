@@ -108,6 +108,7 @@ enum ChartTextNumber : int {
     kTextEditorAddParameter = 3719,
     kTextEditorRemoveParameter = 3720,
     kTextEditorNeedsName = 3721,
+    kTextEditorNeedsFormula = 3723,
     kTextEditorCannotSave = 3722,
     kTextSetAlert = 3130,
     kTextAlertsList = 3131,

@@ -242,6 +242,14 @@ bool IndicatorEditor::Save()
         Error->setText(ChartText(kTextEditorNeedsName));
         return false;
     }
+    if (edited.SProgram.trimmed().isEmpty()) {
+        Error->setText(ChartText(kTextEditorNeedsFormula));
+        return false;
+    }
+    // As an import, a formula that does not compile stays out of the catalogue; its fault stays
+    // marked and the text in the window.
+    if (!CheckNow().isEmpty())
+        return false;
     QString error;
     if (!m_tabs.SaveUserIndicator(edited, error)) {
         Error->setText(ChartText(kTextEditorCannotSave).arg(error));

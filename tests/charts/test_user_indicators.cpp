@@ -195,7 +195,16 @@ TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestor
     EXPECT_EQ(editor.Formula->extraSelections().size(), 1);
     EXPECT_TRUE(editor.Error->text().endsWith(message.section(u':', -1))) << "the compiler's message is shown";
     EXPECT_EQ(editor.Error->text().count(QStringLiteral("行")), 1) << "one line number: the editor's";
-    EXPECT_TRUE(editor.Error->text().startsWith(QStringLiteral("第 2 行"))) << editor.Error->text().toStdString() << editor.Error->text().toStdString();
+    EXPECT_TRUE(editor.Error->text().startsWith(QStringLiteral("第 2 行"))) << editor.Error->text().toStdString();
+    EXPECT_FALSE(editor.Save()) << "a formula that does not compile is not saved";
+    EXPECT_TRUE(editor.Error->text().startsWith(QStringLiteral("第 2 行"))) << "its fault still shown";
+    EXPECT_FALSE(QFile::exists(userPath()));
+    const QString typed = editor.Formula->toPlainText();
+    editor.Formula->setPlainText(QStringLiteral("  \n"));
+    EXPECT_FALSE(editor.Save());
+    EXPECT_EQ(editor.Error->text(), QStringLiteral("指标需要公式。"));
+    EXPECT_FALSE(QFile::exists(userPath()));
+    editor.Formula->setPlainText(typed);
     editor.Formula->setPlainText(QStringLiteral("A:HIGH;\nS:MAA(HIGH,N);"));
     EXPECT_TRUE(editor.CheckNow().contains(QStringLiteral("MAA"))) << "a misspelt function is told before any run";
     EXPECT_EQ(editor.FaultPlace.x(), 2);
