@@ -63,6 +63,7 @@ PriceExtremes ExtremesOf(const double *high, const double *low, int first, int e
 namespace {
 
 constexpr int kLeaderLength = 60;
+constexpr int kHighTextGap = 17;  // from the high's price to its text
 
 // +1 when a leader of `reach` pixels and the text after it fit right of x inside the plot, -1
 // when they fit to the left, else the side with more room.
@@ -84,22 +85,32 @@ QRect keptInside(QRect text, const QRect &plot)
     return text;
 }
 
-}  // namespace
-
-ExtremeMark HighMarkAt(QPoint price, QSize text, const QRect &plot)
+// The high's mark with its leader and text `drop` pixels further down than in the open.
+ExtremeMark highMarkDropped(QPoint price, QSize text, const QRect &plot, int side, int drop)
 {
-    constexpr int kTextGap = 17, kElbow = 15, kDrop = 20, kTextDrop = 5;
-    const int side = markSide(price.x(), std::max(kLeaderLength, kTextGap + text.width()), plot);
-    const int elbowY = std::min(price.y() + kDrop, plot.y() + plot.height() - 1);
+    constexpr int kElbow = 15, kDrop = 20, kTextDrop = 5;
+    const int elbowY = std::min(price.y() + kDrop + drop, plot.y() + plot.height() - 1);
     ExtremeMark mark;
     mark.Leader = {price, QPoint(price.x() + side * kElbow, elbowY), QPoint(price.x() + side * kLeaderLength, elbowY)};
     mark.LeaderPoints = 3;
-    const int left = side > 0 ? price.x() + kTextGap : price.x() - kTextGap - text.width();
-    mark.Text = keptInside(QRect(QPoint(left, price.y() + kTextDrop), text), plot);
+    const int left = side > 0 ? price.x() + kHighTextGap : price.x() - kHighTextGap - text.width();
+    mark.Text = keptInside(QRect(QPoint(left, price.y() + kTextDrop + drop), text), plot);
     return mark;
 }
 
-ExtremeMark LowMarkAt(QPoint price, QSize text, const QRect &plot)
+}  // namespace
+
+ExtremeMark HighMarkAt(QPoint price, QSize text, const QRect &plot, const QRect &covered)
+{
+    constexpr int kCoveredGap = 2;
+    const int side = markSide(price.x(), std::max(kLeaderLength, kHighTextGap + text.width()), plot);
+    const ExtremeMark mark = highMarkDropped(price, text, plot, side, 0);
+    if (!mark.Text.intersects(covered))
+        return mark;
+    return highMarkDropped(price, text, plot, side, covered.bottom() + 1 + kCoveredGap - mark.Text.top());
+}
+
+ExtremeMark LowMarkAt(QPoint price, QSize text, const QRect &plot, const QRect &covered)
 {
     constexpr int kTextGap = 2, kTextRise = 2;
     const int side = markSide(price.x(), std::max(kLeaderLength, kTextGap + text.width()), plot);
@@ -108,6 +119,8 @@ ExtremeMark LowMarkAt(QPoint price, QSize text, const QRect &plot)
     mark.LeaderPoints = 2;
     const int left = side > 0 ? price.x() + kTextGap : price.x() - kTextGap - text.width();
     mark.Text = keptInside(QRect(QPoint(left, price.y() - kTextRise - text.height()), text), plot);
+    if (mark.Text.intersects(covered))
+        mark.Text = keptInside(QRect(QPoint(left, price.y() + kTextRise), text), plot);
     return mark;
 }
 

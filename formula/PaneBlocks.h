@@ -38,14 +38,16 @@ PriceExtremes ExtremesOf(const double *high, const double *low, int first, int e
 
 // Where the mark of the highest or lowest price goes: a leader from the bar's price to the
 // right (to the left where the right has no room before the value axis) and the price's text
-// beside it. The text stays wholly inside the plot, clear of the axes and their labels.
+// beside it. The text stays wholly inside the plot, clear of the axes and their labels, and of
+// `covered`, a part of the plot under a widget over the chart: the high's leader drops below
+// it, the low's text goes under its leader instead of over it.
 struct ExtremeMark {
     std::array<QPoint, 3> Leader{};  // the high's leader bends once; the low's is straight
     int LeaderPoints = 0;
     QRect Text;
 };
-ExtremeMark HighMarkAt(QPoint price, QSize text, const QRect &plot);
-ExtremeMark LowMarkAt(QPoint price, QSize text, const QRect &plot);
+ExtremeMark HighMarkAt(QPoint price, QSize text, const QRect &plot, const QRect &covered = {});
+ExtremeMark LowMarkAt(QPoint price, QSize text, const QRect &plot, const QRect &covered = {});
 
 // Bars whose high is the highest (a peak) or, failing that, whose low is the lowest (a trough)
 // of the bars within a window either side: max(10, bars / 20), clipped to the bars in view.

@@ -516,6 +516,7 @@ void KLineChart::Render(bool focused, std::vector<PaneReport> *reports)
         request.CursorX = CursorX;
         request.CursorRow = CursorY == -2 ? -2 : (top < CursorY ? CursorY - top : -1);
         request.BarWidth = m_geometry.BarWidth;
+        request.Covered = m_covered.translated(0, -top);
         const PaneCanvas canvas{m_picture, painter, rect.topLeft(), m_texts};
         PaintPane(engine, canvas, rect.size(), request, reports ? &(*reports)[std::size_t(pane)] : nullptr);
         painter.resetTransform();
@@ -700,6 +701,14 @@ void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts
     m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
     if (m_orderPreview)
         m_previewLabel = PaintOrderPreview(painter, m_texts, m_dataEngine.Painted, axis, *m_orderPreview);
+}
+
+void KLineChart::SetCoveredArea(const QRect &area)
+{
+    if (area == m_covered)
+        return;
+    m_covered = area;
+    Redraw();
 }
 
 void KLineChart::SetOrderPreview(std::optional<ChartOrder> preview)

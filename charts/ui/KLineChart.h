@@ -182,6 +182,10 @@ public:
     // An order about to be placed (the trade bar's button under the mouse), drawn over the orders
     // until it is cleared; the view stays as it is.
     void SetOrderPreview(std::optional<ChartOrder> preview);
+    // The part of the chart a widget over it covers (the trade bar), empty for none: the marks
+    // of the highest and lowest price in view keep clear of it.
+    void SetCoveredArea(const QRect &area);
+    const QRect &CoveredArea() const { return m_covered; }
     const std::optional<ChartOrder> &OrderPreview() const { return m_orderPreview; }
     // Where the last repaint put the preview's label; empty without one.
     const QRect &PreviewLabel() const { return m_previewLabel; }
@@ -330,6 +334,7 @@ private:
     bool m_dataWindowShown = false;
     BarReadout m_readout;
     QRect m_dataWindowRect;
+    QRect m_covered;
     std::vector<ChartOrder> m_openOrders;
     std::vector<SettledChartOrder> m_settledOrders;
     bool m_settledOrdersShown = true;

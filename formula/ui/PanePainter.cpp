@@ -618,8 +618,8 @@ void PanePaint::drawExtremes(const double *high, const double *low)
     const QString highText = QString::number(extremes.High, 'g', 15);
     const QString lowText = QString::number(extremes.Low, 'g', 15);
     const QRect plot = m_layout.Plot();
-    const ExtremeMark highMark = HighMarkAt({hx, hy}, {m_texts.Width(highText), m_textHeight}, plot);
-    const ExtremeMark lowMark = LowMarkAt({lx, ly}, {m_texts.Width(lowText), m_textHeight}, plot);
+    const ExtremeMark highMark = HighMarkAt({hx, hy}, {m_texts.Width(highText), m_textHeight}, plot, m_request.Covered);
+    const ExtremeMark lowMark = LowMarkAt({lx, ly}, {m_texts.Width(lowText), m_textHeight}, plot, m_request.Covered);
     for (const ExtremeMark &mark : {highMark, lowMark})
         m_raster.Polyline(mark.Leader.data(), mark.LeaderPoints, colour);
     stamp(highMark.Text.x(), highMark.Text.y(), highText, colour, kBlack);

@@ -31,6 +31,7 @@ struct PaneRequest {
     int CursorX = -1;    // -1: no cursor
     int CursorRow = -1;  // -1: no row in this pane; -2: the keyboard cursor, CursorX is a bar
     double BarWidth = 5;
+    QRect Covered;  // a part of the pane under a widget over the chart; the price marks keep clear
 };
 
 // What a paint drew, for the tools and tests that read a chart without looking at it.

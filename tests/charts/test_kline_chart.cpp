@@ -132,6 +132,15 @@ TEST_F(KLineChartTest, TheMarksOfTheHighestAndLowestPriceStayInsideThePlot)
     EXPECT_TRUE(price.Plot.contains(price.HighMark)) << "the high's text is not cut by the price axis";
     EXPECT_TRUE(price.Plot.contains(price.LowMark)) << "the low's text keeps off the time axis' labels";
     EXPECT_FALSE(price.HighMark.intersects(price.LowMark));
+
+    // A bar over the chart where the high's text was: the text goes below it, still in the plot.
+    const QRect covered = price.HighMark.adjusted(-40, -10, 10, 8);
+    chart.SetCoveredArea(covered);
+    chart.Render(false, &reports);
+    const PaneReport &uncovered = reports.at(0);
+    EXPECT_FALSE(uncovered.HighMark.intersects(covered));
+    EXPECT_GT(uncovered.HighMark.top(), covered.bottom());
+    EXPECT_TRUE(uncovered.Plot.contains(uncovered.HighMark));
 }
 
 TEST_F(KLineChartTest, WideningAndZoomingKeepTheRightEdge)

@@ -241,6 +241,20 @@ TEST(PaneBlocksTest, TheMarksOfTheExtremesStayInsideThePlot)
     // the low's just above its leader.
     EXPECT_EQ(HighMarkAt({300, 200}, text, plot).Text.topLeft(), QPoint(317, 205));
     EXPECT_EQ(LowMarkAt({300, 200}, text, plot).Text.topLeft(), QPoint(302, 184));
+
+    // Under a bar over the chart's top right the high's leader drops below the bar, on the same
+    // side, and its text follows; the low's text goes under its leader.
+    const QRect bar(500, 22, 230, 26);
+    const ExtremeMark high = HighMarkAt({600, 24}, text, plot, bar);
+    EXPECT_FALSE(high.Text.intersects(bar));
+    EXPECT_EQ(high.Text.top(), bar.bottom() + 3);
+    EXPECT_GT(high.Leader[2].x(), 600);
+    EXPECT_EQ(high.Leader[2].y(), high.Leader[1].y());
+    EXPECT_GT(high.Leader[1].y(), bar.bottom()) << "the leader reaches past the bar to its text";
+    EXPECT_EQ(HighMarkAt({300, 200}, text, plot, bar).Text, HighMarkAt({300, 200}, text, plot).Text) << "clear of it: as before";
+    const ExtremeMark low = LowMarkAt({600, 50}, text, plot, bar);
+    EXPECT_FALSE(low.Text.intersects(bar));
+    EXPECT_EQ(low.Text.top(), 52);
 }
 
 TEST(PaneBlocksTest, TurningPointsArePeaksAndTroughsWithinTheirWindow)

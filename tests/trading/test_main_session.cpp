@@ -861,6 +861,13 @@ TEST_F(ProgramStart, TheChartsTradeBarChecksConfirmsAndPlacesOnceWhatTheChartThe
     auto *bar = frame.Chart().findChild<ChartTradeBar *>();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(frame.Chart().CoveredArea(), bar->geometry()) << "the chart's price marks keep clear of the bar";
+    QAction *showBar = window->findChild<QAction *>(QStringLiteral("actChartTradeBar"));
+    ASSERT_NE(showBar, nullptr);
+    showBar->trigger();
+    EXPECT_TRUE(frame.Chart().CoveredArea().isEmpty()) << "without the bar nothing is covered";
+    showBar->trigger();
+    EXPECT_EQ(frame.Chart().CoveredArea(), bar->geometry());
     QStringList questions;
     bool askAgain = true;
     bar->Confirm = [&](const QString &question, bool &again) {

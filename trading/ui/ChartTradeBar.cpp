@@ -170,14 +170,17 @@ void ChartTradeBar::place()
     adjustSize();
     move(std::max(0, chart.width() - kKLineAxisWidth - width() - kMargin), kTitleRow + kMargin);
     raise();
+    m_frame.Chart().SetCoveredArea(m_settings.Shown ? geometry() : QRect());
 }
 
 bool ChartTradeBar::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (watched == &m_frame.Chart()) {
+        if (type == QEvent::LanguageChange)
+            retranslate();  // new texts, a new width
         if (type == QEvent::Resize || type == QEvent::LanguageChange)
-            type == QEvent::Resize ? place() : retranslate();
+            place();
         return false;
     }
     if (type == QEvent::Enter)
