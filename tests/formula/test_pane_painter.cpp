@@ -61,7 +61,7 @@ protected:
 
     void Formula(const QString &text) { ASSERT_TRUE(engine.CompileText(text)) << engine.LastError().toStdString(); }
 
-    bool Paint(QSize size, const PaneRequest &request = {0, -1, -1, 10})
+    bool Paint(QSize size, const PaneRequest &request = {0, -1, -1, 10, {}})
     {
         picture = QImage(size, QImage::Format_RGB32);
         picture.fill(Qt::black);
@@ -246,7 +246,7 @@ TEST_F(PanePainterTest, TheKeyboardCursorSitsOnItsBarWithAValueReadOut)
         bars.push_back({100.0 + i % 7, 110.0 + i % 7, 95.0 + i % 7, 104.0 + i % 7});
     Load(bars);
     Formula(QStringLiteral("X:CLOSE;"));
-    ASSERT_TRUE(Paint(QSize(800, 300), {90, 100, -2, 6}));
+    ASSERT_TRUE(Paint(QSize(800, 300), {90, 100, -2, 6, {}}));
     EXPECT_EQ(engine.Painted.CursorBar, 100);
     EXPECT_EQ(report.CursorBar, 100);
     const int x = 60 + 3;
@@ -263,7 +263,7 @@ TEST_F(PanePainterTest, TheTimeAxisLabelsEveryEighthBarWithoutOverlaps)
     std::vector<Bar> bars(200, Bar{10, 12, 9, 11});
     Load(bars);
     Formula(QStringLiteral("X:CLOSE;"));
-    ASSERT_TRUE(Paint(QSize(800, 300), {0, -1, -1, 12}));
+    ASSERT_TRUE(Paint(QSize(800, 300), {0, -1, -1, 12, {}}));
     ASSERT_FALSE(report.TimeLabels.isEmpty());
     EXPECT_EQ(report.TimeLabels.first().first, 0);
     const QRegularExpression day(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}$"));
@@ -272,7 +272,7 @@ TEST_F(PanePainterTest, TheTimeAxisLabelsEveryEighthBarWithoutOverlaps)
         EXPECT_TRUE(day.match(label).hasMatch()) << label.toStdString();
     }
     report = {};
-    ASSERT_TRUE(Paint(QSize(800, 300), {0, -1, -1, 2}));
+    ASSERT_TRUE(Paint(QSize(800, 300), {0, -1, -1, 2, {}}));
     EXPECT_LT(report.TimeLabels.size(), report.Last / 8 + 1) << "labels 16 pixels apart would overlap: some are left out";
 }
 
@@ -313,7 +313,7 @@ TEST_F(PanePainterTest, EveryDrawingOutputDrawsInItsColours)
     };
     for (const Case &c : cases) {
         Formula(QString::fromLatin1(c.formula));
-        ASSERT_TRUE(Paint(QSize(200, 200), {0, -1, -1, 10})) << c.formula;
+        ASSERT_TRUE(Paint(QSize(200, 200), {0, -1, -1, 10, {}})) << c.formula;
         for (const QRgb colour : c.colours)
             EXPECT_GT(CountIn(layout.Plot(), colour), 0) << c.formula << " " << std::hex << colour;
     }
@@ -344,10 +344,10 @@ TEST_F(PanePainterTest, TurningPointsAreLabelledOnAWhiteGround)
     }
     Load(bars);
     Formula(QStringLiteral("X:=CLOSE;"));
-    ASSERT_TRUE(Paint(QSize(700, 300), {0, -1, -1, 5}));
+    ASSERT_TRUE(Paint(QSize(700, 300), {0, -1, -1, 5, {}}));
     const int withoutLabels = CountIn(layout.Plot(), kWhite);
     engine.Display.TurningPoints = true;
-    ASSERT_TRUE(Paint(QSize(700, 300), {0, -1, -1, 5}));
+    ASSERT_TRUE(Paint(QSize(700, 300), {0, -1, -1, 5, {}}));
     EXPECT_GT(CountIn(layout.Plot(), kWhite), withoutLabels + 100) << "label grounds";
     EXPECT_GT(CountIn(layout.Plot(), qRgb(255, 0x80, 0)), 0) << "orange peak prices";
 }
