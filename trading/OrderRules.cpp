@@ -23,6 +23,21 @@ double AmountAfterQuickButton(double amount, const QString &caption)
     return value == 0 ? 0 : amount + value;
 }
 
+std::optional<double> AmountAfterWheel(double amount, const QStringList &quickAmounts, double maxOrderAmount, bool up)
+{
+    std::optional<double> next;
+    for (const QString &caption : quickAmounts) {
+        const double value = caption.trimmed().toInt();
+        if (value <= 0 || !QuickAmountOffered(caption, maxOrderAmount))
+            continue;
+        if (up && value > amount && (!next || value < *next))
+            next = value;
+        if (!up && value < amount && (!next || value > *next))
+            next = value;
+    }
+    return next;
+}
+
 QString ExpectedGainText(double ratePercent, double amount)
 {
     return ShortestDecimal(ratePercent / 100 * amount);

@@ -5,6 +5,7 @@
 #include "trading/TradingRules.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,9 @@ QString ShortestDecimal(double value);
 bool QuickAmountOffered(const QString &caption, double maxOrderAmount);
 // The amount after a quick amount button: the caption added, or 0 for a caption worth 0.
 double AmountAfterQuickButton(double amount, const QString &caption);
+// Where a notch of the mouse wheel over an amount leads: the next offered quick amount above
+// `amount` (`up`) or below it; none past the last or the first.
+std::optional<double> AmountAfterWheel(double amount, const QStringList &quickAmounts, double maxOrderAmount, bool up);
 // The expected gain of `amount` at a payout rate in percent.
 QString ExpectedGainText(double ratePercent, double amount);
 

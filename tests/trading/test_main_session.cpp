@@ -54,6 +54,8 @@
 #include <QSet>
 #include <QSemaphore>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -868,6 +870,22 @@ TEST_F(ProgramStart, TheChartsTradeBarChecksConfirmsAndPlacesOnceWhatTheChartThe
     EXPECT_TRUE(frame.Chart().CoveredArea().isEmpty()) << "without the bar nothing is covered";
     showBar->trigger();
     EXPECT_EQ(frame.Chart().CoveredArea(), bar->geometry());
+    EXPECT_TRUE(bar->BuyUp->toolTip().endsWith(QStringLiteral("(F11)"))) << "the keys are told";
+
+    // The wheel over the amount walks the quick amounts offered in its menu, and the chart under
+    // it keeps its zoom.
+    double nextQuick = 0;
+    for (const QAction *quick : bar->QuickAmounts->menu()->actions())
+        if (quick->isEnabled() && quick->text().toDouble() > 20 && (nextQuick == 0 || quick->text().toDouble() < nextQuick))
+            nextQuick = quick->text().toDouble();
+    ASSERT_GT(nextQuick, 0);
+    bar->Amount->setText(QStringLiteral("20"));
+    const int barWidth = frame.Chart().Scale();
+    QWheelEvent notch(QPointF(5, 5), bar->Amount->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar->Amount, &notch);
+    EXPECT_EQ(bar->Amount->text().toDouble(), nextQuick);
+    EXPECT_EQ(frame.Chart().Scale(), barWidth);
     QStringList questions;
     bool askAgain = true;
     bar->Confirm = [&](const QString &question, bool &again) {

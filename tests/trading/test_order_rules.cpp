@@ -34,6 +34,26 @@ TEST_F(OrderRules, QuickAmountsAreOfferedUpToTheLargestOrder)
     EXPECT_EQ(ShortestDecimal(1000000), QStringLiteral("1000000"));
 }
 
+// The wheel over an amount walks the offered quick amounts in order, whatever order the
+// settings list them in, from any amount typed between them.
+TEST_F(OrderRules, TheWheelStepsThroughTheOfferedQuickAmounts)
+{
+    const QStringList quick = {"100", "20", "50", "0", "2000", "500"};
+    struct Case {
+        double amount;
+        bool up;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {20, true, 50},  {50, true, 100},  {75, true, 100}, {75, false, 50},  {0, true, 20},
+        {20, false, std::nullopt},          {500, true, std::nullopt} /* 2000 is above the largest order */,
+        {5000, false, 500},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AmountAfterWheel(c.amount, quick, 1000, c.up), c.expected) << c.amount << (c.up ? " up" : " down");
+    EXPECT_EQ(AmountAfterWheel(500, quick, 0, true), 2000) << "no largest order offers them all";
+}
+
 TEST_F(OrderRules, ATypedAmountStaysWithinBalanceAndBonus)
 {
     const TypedAmount above = CheckTypedAmount(400, 350);

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -90,6 +91,7 @@ void ChartTradeBar::build()
     Amount->setObjectName(QStringLiteral("edtChartAmount"));
     Amount->setValidator(new AmountValidator([this] { return m_desk.Limits().MaxOrderAmount; }, *Amount));
     Amount->setFixedWidth(64);
+    Amount->installEventFilter(this);  // the wheel steps through the quick amounts
     QuickAmounts = new QToolButton(this);
     QuickAmounts->setPopupMode(QToolButton::InstantPopup);
     QuickAmounts->setArrowType(Qt::DownArrow);
@@ -155,6 +157,8 @@ void ChartTradeBar::retranslate()
 {
     BuyUp->setText(ChartText(kTextOrderUp));
     BuyDown->setText(ChartText(kTextOrderDown));
+    BuyUp->setToolTip(ChartText(kTextOrderUp) + QStringLiteral(" (F11)"));
+    BuyDown->setToolTip(ChartText(kTextOrderDown) + QStringLiteral(" (F12)"));
     Periods->setToolTip(LanguageText(kTextPeriod));
     Amount->setToolTip(LanguageText(kTextAmount));
     QuickAmounts->setToolTip(LanguageText(kTextQuickAmounts));
@@ -183,11 +187,27 @@ bool ChartTradeBar::eventFilter(QObject *watched, QEvent *event)
             place();
         return false;
     }
+    if (watched == Amount) {
+        if (type != QEvent::Wheel)
+            return false;
+        const int turned = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        if (turned != 0)
+            stepAmount(turned > 0);
+        return true;  // the chart under the bar does not zoom
+    }
     if (type == QEvent::Enter)
         preview(watched == BuyUp ? 1 : 0);
     else if (type == QEvent::Leave)
         m_frame.Chart().SetOrderPreview(std::nullopt);
     return false;
+}
+
+void ChartTradeBar::stepAmount(bool up)
+{
+    const std::optional<double> next =
+        AmountAfterWheel(Amount->text().toDouble(), m_desk.Settings().QuickAmounts, m_desk.Limits().MaxOrderAmount, up);
+    if (next)
+        Amount->setText(ShortestDecimal(*next));
 }
 
 double ChartTradeBar::lastPrice() const

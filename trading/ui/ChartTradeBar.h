@@ -1,9 +1,10 @@
 #pragma once
 // The trade bar on a K-line chart: the chart's product, a period, an amount with the quick
-// amounts, and 买涨 / 买跌. An order from it passes the order window's checks and goes the same
-// way to the desk; the settings may ask for a confirmation first. While the mouse is over a
-// direction's button the chart previews the order at the last price, and F11 / F12 on the
-// focused chart trade as the buttons do. GUI thread only.
+// amounts (the mouse wheel over the amount steps through them), and 买涨 / 买跌. An order from
+// it passes the order window's checks and goes the same way to the desk; the settings may ask
+// for a confirmation first. While the mouse is over a direction's button the chart previews the
+// order at the last price, and F11 / F12 on the focused chart trade as the buttons do (their
+// tips say so). GUI thread only.
 
 #include <QFrame>
 
@@ -61,6 +62,7 @@ private:
     void retranslate();
     void place();
     void preview(int direction);
+    void stepAmount(bool up);
     bool askToPlace(int direction, int minutes);
     double lastPrice() const;
 
