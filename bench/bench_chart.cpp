@@ -180,7 +180,7 @@ void BM_OrderOverlay(benchmark::State &state)
     TextStamps texts;
     const OrderTimeAxis axis(chart.BarStarts(), 1);
     OrderLabelCache labels;
-    const OrderScene scene{shown.OpenOrders(), shown.SettledOrders(), axis, chart.LastClose(), shown.OrderNow(), 2, &labels};
+    const OrderScene scene{shown.OpenOrders(), shown.SettledOrders(), axis, chart.LastClose(), shown.OrderNow(), 2, &labels, {}};
     const qint64 now = shown.OrderNow() / 1000;
     std::size_t drawn = 0;
     for (auto _ : state) {

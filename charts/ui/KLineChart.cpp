@@ -630,7 +630,7 @@ void KLineChart::SetSettledOrdersShown(bool shown)
 QString KLineChart::OrderDetails(const DrawnOrder &drawn) const
 {
     const OrderTimeAxis noAxis({}, 0);
-    return ::OrderDetails(drawn, {m_openOrders, m_settledOrders, noAxis, m_orderPrice, 0, Digits, nullptr});
+    return ::OrderDetails(drawn, {m_openOrders, m_settledOrders, noAxis, m_orderPrice, 0, Digits, nullptr, {}});
 }
 
 qint64 KLineChart::OrderNow() const
@@ -697,7 +697,7 @@ void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts
     const OrderTimeAxis axis(starts, periodMinutes());
     m_orderPrice = close->Values[std::size_t(close->Count - 1)];
     const OrderScene scene{m_openOrders, m_settledOrdersShown ? m_settledOrders : hidden, axis, m_orderPrice,
-                           OrderNow(), Digits, &m_orderLabels};
+                           OrderNow(), Digits, &m_orderLabels, m_covered};
     m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
     if (m_orderPreview)
         m_previewLabel = PaintOrderPreview(painter, m_texts, m_dataEngine.Painted, axis, *m_orderPreview);
@@ -723,7 +723,7 @@ std::optional<std::vector<QRect>> KLineChart::RefreshCountdowns()
         return std::nullopt;  // a drawing's or an order's preview lies over the labels
     static const std::vector<SettledChartOrder> none;
     const OrderTimeAxis noAxis({}, 0);
-    const OrderScene scene{m_openOrders, none, noAxis, m_orderPrice, OrderNow(), Digits, &m_orderLabels};
+    const OrderScene scene{m_openOrders, none, noAxis, m_orderPrice, OrderNow(), Digits, &m_orderLabels, m_covered};
     std::vector<QRect> covering = m_noticeRects;
     if (!m_dataWindowRect.isEmpty())
         covering.push_back(m_dataWindowRect);

@@ -58,6 +58,15 @@ QRect labelPlace(QSize size, int row, int right, const QRect &plot)
     return {QPoint(left, top), size};
 }
 
+// Moved left along its row off a part of the plot a widget covers (the trade bar at the top
+// right), so that it stays beside its line; kept inside the plot.
+QRect besideCovered(QRect label, const QRect &covered, const QRect &plot)
+{
+    if (label.intersects(covered))
+        label.moveRight(std::max(plot.left() + label.width() - 1, covered.left() - 2));
+    return label;
+}
+
 // The labels placed so far, the lowest first, so that a new label climbs over those in its way in
 // one pass.
 class LabelPlaces {
@@ -190,7 +199,7 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
         drawMark(rows, {shown.FirstColumn, shown.Row}, order.Up, shown.Ground);
         shown.Text = openLabel(scene, order, order.Up ? upWord : downWord);
         const QSize size = texts.Stamp(shown.Text, kLabelInk, shown.Ground).size();
-        shown.Label = places.Place(labelPlace(size, shown.Row, shown.LastColumn, plot), plot);
+        shown.Label = places.Place(besideCovered(labelPlace(size, shown.Row, shown.LastColumn, plot), scene.Covered, plot), plot);
         drawn.push_back(std::move(shown));
     }
     for (const SettledChartOrder &order : scene.Settled) {
@@ -203,7 +212,8 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
         const QString &word = order.Result > 0 ? wonWord : lostWord;
         shown.Text = scene.Labels ? scene.Labels->Settled(order, word) : word + u' ' + ResultText(order.Result);
         const QSize size = texts.Stamp(shown.Text, kLabelInk, shown.Ground).size();
-        shown.Label = places.Place(labelPlace(size, shown.Row - kMarkSize, x + size.width() / 2, plot), plot);
+        const QRect place = labelPlace(size, shown.Row - kMarkSize, x + size.width() / 2, plot);
+        shown.Label = places.Place(besideCovered(place, scene.Covered, plot), plot);
         drawn.push_back(std::move(shown));
     }
     drawLabels(painter, texts, drawn);  // over every line and marker

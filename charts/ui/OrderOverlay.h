@@ -64,6 +64,7 @@ struct OrderScene {
     qint64 NowMilliseconds = 0;  // the server's wall clock
     int Digits = 0;
     OrderLabelCache *Labels = nullptr;  // without one, every label is made anew
+    QRect Covered;  // a part of the price pane under a widget over the chart: labels keep left of it
 };
 
 // Paints the scene into the price pane as its last paint laid it out (`painted`); returns what it

@@ -146,6 +146,39 @@ TEST_F(DrawnOrders, LabelsOfOrdersOnTheSameSpotStackInsteadOfCovering)
     EXPECT_EQ(chart.OrderLabelAt(chart.DrawnOrders()[1].Label.center())->Id, 43);
 }
 
+// A bar over the chart where labels would go: they move left along their rows, beside their
+// lines and markers, still stacked, still inside the plot.
+TEST_F(DrawnOrders, LabelsKeepLeftOfAWidgetCoveringTheChart)
+{
+    chart.SetScale(30);  // the orders' ends well right of the plot's left edge
+    ChartOrder second = Order();
+    second.Id = 43;
+    const SettledChartOrder settled{7, true, 100, 101, BarTime(19), 80};
+    chart.SetOrders({Order(), second}, {settled});
+    ASSERT_EQ(chart.DrawnOrders().size(), 3u);
+    QRect covered;
+    std::vector<QRect> before;
+    for (const DrawnOrder &drawn : chart.DrawnOrders()) {
+        covered |= drawn.Label;
+        before.push_back(drawn.Label);
+    }
+    covered.setLeft(covered.right() - 40);  // over the right end of the rightmost labels
+    chart.SetCoveredArea(covered);
+    ASSERT_EQ(chart.DrawnOrders().size(), 3u);
+    const QRect plot = Painted().PlotRect;
+    for (std::size_t one = 0; one < 3; ++one) {
+        const DrawnOrder &drawn = chart.DrawnOrders()[one];
+        EXPECT_FALSE(drawn.Label.intersects(covered)) << one;
+        EXPECT_TRUE(plot.contains(drawn.Label)) << one;
+        if (before[one].intersects(covered))
+            EXPECT_EQ(drawn.Label.right(), covered.left() - 2) << one << ": as close to the covered part as it may";
+        else
+            EXPECT_EQ(drawn.Label, before[one]) << one << ": clear of it, where it was";
+        for (std::size_t other = one + 1; other < 3; ++other)
+            EXPECT_FALSE(drawn.Label.intersects(chart.DrawnOrders()[other].Label)) << one << " " << other;
+    }
+}
+
 // The countdown's second: only the labels are drawn again, and the picture is then what a whole
 // repaint at that time paints.
 TEST_F(DrawnOrders, ACountdownSecondRedrawsOnlyTheLabelsAsAWholeRepaintWould)
