@@ -174,7 +174,8 @@ QString IndicatorEditor::CheckNow()
     FaultPlace = {};
     Error->setStyleSheet(fault ? QStringLiteral("color: #c62828;") : QStringLiteral("color: #2e7d32;"));
     if (!fault) {
-        Error->setText(ChartText(kTextEditorCompiles));
+        // Nothing typed yet is nothing to praise.
+        Error->setText(edited.SProgram.trimmed().isEmpty() ? QString() : ChartText(kTextEditorCompiles));
         return {};
     }
     showFault(*fault, edited);

@@ -182,6 +182,8 @@ TEST_F(EditedIndicators, ANewIndicatorWithAMistakeIsToldThenMendedSavedAndRestor
 {
     IndicatorEditor editor(*tabs, chart, QString());
     EXPECT_TRUE(editor.Name->text().isEmpty());
+    EXPECT_TRUE(editor.CheckNow().isEmpty());
+    EXPECT_TRUE(editor.Error->text().isEmpty()) << "an empty formula is not said to compile";
     editor.Name->setText(QStringLiteral("spread"));
     editor.Parameters->setRowCount(1);
     const char *parameter[] = {"N", "1", "50", "3"};
