@@ -156,6 +156,16 @@ QString ChartText(int number)
     return text.isEmpty() ? ownText(number) : text;
 }
 
+std::span<const CatalogueGroup> CatalogueGroups()
+{
+    static constexpr CatalogueGroup kGroups[] = {
+        {u"趋向类指标", kTextTrendIndicators},   {u"反趋向类指标", kTextCounterTrendIndicators},
+        {u"能量类指标", kTextEnergyIndicators},  {u"压力支撑指标", kTextSupportIndicators},
+        {u"其他指标", kTextOtherIndicators},
+    };
+    return kGroups;
+}
+
 QString PeriodText(TWeekStyle kind)
 {
     if (std::size_t(kind) >= kPeriodKinds.size())

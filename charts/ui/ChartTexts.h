@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <span>
+
 enum ChartTextNumber : int {
     kTextRemoveIndicators = 3000,
     kTextRemoveDrawings = 3001,
@@ -145,3 +147,11 @@ enum ChartTextNumber : int {
 QString ChartText(int number);
 // The caption of a period kind in the title of a chart ("5分钟", "5 min").
 QString PeriodText(TWeekStyle kind);
+
+// The catalogue's groups in the order of the chart menu: the name the catalogue gives each (in
+// Chinese, whatever the language shown) and the number of its caption.
+struct CatalogueGroup {
+    const char16_t *name;
+    int caption;
+};
+std::span<const CatalogueGroup> CatalogueGroups();

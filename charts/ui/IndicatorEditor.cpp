@@ -59,13 +59,10 @@ void IndicatorEditor::build()
 {
     Name = new QLineEdit(this);
     Title = new QLineEdit(this);
+    // The menu's groups in the language shown; the catalogue keeps its own names.
     Group = new QComboBox(this);
-    Group->setEditable(true);
-    QStringList groups;
-    for (int i = 0; i < m_tabs.Indicators.Count(); ++i)
-        if (!groups.contains(m_tabs.Indicators.ItemAt(i).GroupName))
-            groups << m_tabs.Indicators.ItemAt(i).GroupName;
-    Group->addItems(groups);
+    for (const CatalogueGroup &group : CatalogueGroups())
+        Group->addItem(ChartText(group.caption), QString::fromUtf16(group.name));
     PricePane = new QCheckBox(ChartText(kTextEditorPricePane), this);
     Parameters = new QTableWidget(0, 4, this);
     Parameters->setHorizontalHeaderLabels({ChartText(kTextEditorParameter), ChartText(kTextEditorMinimum), ChartText(kTextEditorMaximum),
@@ -130,7 +127,12 @@ void IndicatorEditor::fill(const TIndicator &indicator)
 {
     Name->setText(indicator.SName);
     Title->setText(indicator.STitle);
-    Group->setCurrentText(indicator.GroupName);
+    int group = Group->findData(indicator.GroupName.trimmed());
+    if (group < 0 && !indicator.GroupName.trimmed().isEmpty()) {
+        Group->addItem(indicator.GroupName.trimmed(), indicator.GroupName.trimmed());  // an imported one's own
+        group = Group->count() - 1;
+    }
+    Group->setCurrentIndex(std::max(group, 0));
     PricePane->setChecked(indicator.MainWin);
     Remark->setText(indicator.Remark);
     Parameters->setRowCount(indicator.Parameters.Count());
@@ -148,7 +150,7 @@ const TIndicator &IndicatorEditor::Edited()
     TIndicator &edited = m_edited.ItemAt(0);
     edited.SName = Name->text().trimmed().toUpper();
     edited.STitle = Title->text().trimmed();
-    edited.GroupName = Group->currentText().trimmed();
+    edited.GroupName = Group->currentData().toString();
     edited.MainWin = PricePane->isChecked();
     edited.Remark = Remark->text();
     edited.SProgram = Formula->toPlainText();

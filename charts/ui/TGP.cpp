@@ -15,13 +15,6 @@
 
 namespace {
 
-// The catalogue names its groups in Chinese, whatever the language shown.
-const QStringList kGroupMenus = {QStringLiteral("趋向类指标"), QStringLiteral("反趋向类指标"),
-                                 QStringLiteral("能量类指标"), QStringLiteral("压力支撑指标"),
-                                 QStringLiteral("其他指标")};
-constexpr int kGroupTexts[] = {kTextTrendIndicators, kTextCounterTrendIndicators, kTextEnergyIndicators,
-                               kTextSupportIndicators, kTextOtherIndicators};
-
 // The number of the text an item shows; catalogue items show the catalogue's own captions.
 constexpr const char *kTextProperty = "textNumber";
 
@@ -382,8 +375,11 @@ void TGP::addIndicatorItems(QMenu &menu)
     const TIndicators *catalogue = Catalogue();
     QMenu *usual = addSubmenu(menu, kTextUsualIndicators);
     QList<QMenu *> groups;
-    for (const int text : kGroupTexts)
-        groups << addSubmenu(menu, text);
+    QStringList groupNames;
+    for (const CatalogueGroup &group : CatalogueGroups()) {
+        groups << addSubmenu(menu, group.caption);
+        groupNames << QString::fromUtf16(group.name);
+    }
     if (!catalogue)
         return;
     const auto add = [this](QMenu &into, const TIndicator &indicator) {
@@ -399,7 +395,7 @@ void TGP::addIndicatorItems(QMenu &menu)
     QMenu *previous = groups.last();
     for (int i = 0; i < catalogue->Count(); ++i) {
         const TIndicator &indicator = catalogue->ItemAt(i);
-        const qsizetype group = kGroupMenus.indexOf(indicator.GroupName.trimmed());
+        const qsizetype group = groupNames.indexOf(indicator.GroupName.trimmed());
         if (group >= 0)
             previous = groups[group];
         add(*previous, indicator);

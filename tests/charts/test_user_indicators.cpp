@@ -237,6 +237,10 @@ TEST_F(EditedIndicators, TypingANameOffersWhatBeginsWithItDescribedAndTakesTheCh
     ASSERT_TRUE(english.loaded());
     IndicatorEditor editor(*tabs, chart, QString());
     editor.show();
+    // The groups read in the language shown; the catalogue keeps its own names.
+    EXPECT_EQ(editor.Group->itemText(0), QStringLiteral("Trend indicators"));
+    editor.Group->setCurrentIndex(editor.Group->findText(QStringLiteral("Other indicators")));
+    EXPECT_EQ(editor.Edited().GroupName, QStringLiteral("其他指标"));
     editor.Formula->setFocus();
     QTest::keyClicks(editor.Formula, QStringLiteral("A:hh"));
     QCompleter *completer = editor.Formula->Completer();
@@ -259,6 +263,21 @@ TEST_F(EditedIndicators, TypingANameOffersWhatBeginsWithItDescribedAndTakesTheCh
     EXPECT_FALSE(completer->popup()->isVisible()) << "nothing begins with QQ";
     QTest::keyClick(editor.Formula, Qt::Key_Return);
     EXPECT_EQ(editor.Formula->toPlainText(), QStringLiteral("A:HHVBARS(C,5);\nB:qq\n"));
+}
+
+TEST_F(EditedIndicators, AnIndicatorOfAGroupOfItsOwnKeepsIt)
+{
+    int added = 0;
+    QString writeError;
+    const QByteArray own = "<Indicator><GroupName>我的指标</GroupName><SName>OWN</SName><MainWin>True</MainWin>"
+                           "<SProgram>OWN:CLOSE;</SProgram></Indicator>";
+    ASSERT_EQ(tabs->ImportFile(file("own.ind", own), [](const QString &) { return false; }, added,
+                               writeError).Problem,
+              ImportProblem::None);
+    IndicatorEditor editor(*tabs, chart, QStringLiteral("own"));
+    EXPECT_EQ(editor.Group->currentText(), QStringLiteral("我的指标"));
+    EXPECT_EQ(editor.Edited().GroupName, QStringLiteral("我的指标"));
+    EXPECT_EQ(editor.Group->count(), 6) << "the menu's five groups and its own";
 }
 
 // Every operation of the workshop in a row leaves the shipped catalogue as it was, byte for byte
