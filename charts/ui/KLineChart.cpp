@@ -700,7 +700,7 @@ void KLineChart::drawOrders(QPainter &painter, const std::vector<qint64> &starts
                            OrderNow(), Digits, &m_orderLabels, m_covered};
     m_drawnOrders = PaintOrders(painter, m_texts, m_dataEngine.Painted, scene);
     if (m_orderPreview)
-        m_previewLabel = PaintOrderPreview(painter, m_texts, m_dataEngine.Painted, axis, *m_orderPreview);
+        m_previewLabel = PaintOrderPreview(painter, m_texts, m_dataEngine.Painted, axis, *m_orderPreview, m_covered);
 }
 
 void KLineChart::SetCoveredArea(const QRect &area)

@@ -222,7 +222,7 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
 }
 
 QRect PaintOrderPreview(QPainter &painter, TextStamps &texts, const PaneResults &painted, const OrderTimeAxis &axis,
-                        const ChartOrder &preview)
+                        const ChartOrder &preview, const QRect &covered)
 {
     constexpr QRgb kPreviewColour = qRgb(255, 215, 0);
     const QRect &plot = painted.PlotRect;
@@ -244,7 +244,7 @@ QRect PaintOrderPreview(QPainter &painter, TextStamps &texts, const PaneResults 
     const QString text = ChartText(kTextOrderPreview) + u' ' + directionWord(preview.Up) + u' '
                        + QString::number(preview.Amount, 'g', 12) + QStringLiteral(" · ") + closes;
     const QImage &stamp = texts.Stamp(text, kLabelInk, kPreviewColour);
-    const QRect label = labelPlace(stamp.size(), row, last, plot);
+    const QRect label = besideCovered(labelPlace(stamp.size(), row, last, plot), covered, plot);
     painter.drawImage(label.topLeft(), stamp);
     painter.restore();
     return label;

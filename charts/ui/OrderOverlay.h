@@ -74,9 +74,10 @@ std::vector<DrawnOrder> PaintOrders(QPainter &painter, TextStamps &texts, const 
 
 // An order about to be placed: a dashed line at its entry price from its entry towards its close
 // (as far as the plot reaches), its up or down mark, and a label at the line's end: "预览 买涨 100 ·
-// 18:52:00". Returns the label's place; empty when the line lies outside the plot.
+// 18:52:00", left of `covered` as the orders' labels. Returns the label's place; empty when the
+// line lies outside the plot.
 QRect PaintOrderPreview(QPainter &painter, TextStamps &texts, const PaneResults &painted, const OrderTimeAxis &axis,
-                        const ChartOrder &preview);
+                        const ChartOrder &preview, const QRect &covered = {});
 
 // The details of a drawn order for the tooltip over its label, one fact a line; empty when the
 // scene no longer holds it.

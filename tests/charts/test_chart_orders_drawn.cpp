@@ -177,6 +177,10 @@ TEST_F(DrawnOrders, LabelsKeepLeftOfAWidgetCoveringTheChart)
         for (std::size_t other = one + 1; other < 3; ++other)
             EXPECT_FALSE(drawn.Label.intersects(chart.DrawnOrders()[other].Label)) << one << " " << other;
     }
+    chart.SetOrderPreview(Order());
+    ASSERT_FALSE(chart.PreviewLabel().isEmpty());
+    EXPECT_FALSE(chart.PreviewLabel().intersects(covered)) << "the preview's label as well";
+    EXPECT_EQ(chart.PreviewLabel().right(), covered.left() - 2);
 }
 
 // The countdown's second: only the labels are drawn again, and the picture is then what a whole
