@@ -1,9 +1,8 @@
 #include "charts/ui/FormulaHighlighter.h"
 
+#include "formula/BuiltinFunctions.h"
 #include "formula/FunctionGuide.h"
 #include "formula/PaneStyle.h"
-#include "formula/TGS.h"
-
 #include "shell/ULanguage.h"
 
 #include <QFont>
@@ -12,13 +11,9 @@ const FormulaWords &FormulaWords::Language()
 {
     static const FormulaWords words = [] {
         FormulaWords made;
-        TGS engine;
-        QStringList names;
-        engine.Funclist().Names(names);
-        for (const QString &name : names) {
-            const TFunclist::Entry *entry = engine.Funclist().Lookup(name);
-            const QString upper = name.toUpper();
-            made.m_kinds.insert(upper, entry && entry->handler ? FormulaWord::Function : FormulaWord::Data);
+        for (const BuiltinFunction &function : BuiltinFunctions()) {
+            const QString upper = QString::fromLatin1(function.name).toUpper();
+            made.m_kinds.insert(upper, function.handler ? FormulaWord::Function : FormulaWord::Data);
             made.m_names << upper;
         }
         for (const QString &word : ColourAndStyleWords())

@@ -17,7 +17,7 @@ enum class FormulaWord { Plain, Function, Data, Style, Number, Text, Comment, Op
 // What each word of the language is, by its upper-case spelling.
 class FormulaWords {
 public:
-    // From a fresh engine's function table (functions have a handler, data names none) and the
+    // From the engines' built-in function table (functions have a handler, data names none) and the
     // painter's colour and line words.
     static const FormulaWords &Language();
 

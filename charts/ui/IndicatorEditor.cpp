@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -84,7 +83,7 @@ void IndicatorEditor::build()
     m_check->setSingleShot(true);
     m_check->setInterval(kCheckPauseMs);
     connect(m_check, &QTimer::timeout, this, &IndicatorEditor::CheckNow);
-    connect(Formula, &QPlainTextEdit::textChanged, m_check, qOverload<>(&QTimer::start));
+    connect(Formula, &FormulaEdit::textChanged, m_check, qOverload<>(&QTimer::start));
     connect(Parameters, &QTableWidget::cellChanged, m_check, qOverload<>(&QTimer::start));
 
     auto *form = new QFormLayout;

@@ -249,6 +249,7 @@ void TQVChartXMng::OpenChart(const QString &sname, const QString &symbol, const 
     showOrders(frame);
     showAlerts(frame);
     connectAlerts(frame);
+    connectIndicatorTools(frame);
     captionTab(indexOf(sheet));
     saveTabs();
     emit ChartOpened(&frame);
@@ -349,6 +350,11 @@ void TQVChartXMng::connectAlerts(TfrmStockChart &frame)
         emit AlertAsked({frame.SName(), frame.Symbol(), frame.DSymbol(), frame.Digits()}, price);
     });
     connect(&frame.Chart(), &TGP::AlertsListAsked, this, &TQVChartXMng::AlertsListAsked);
+}
+
+// The chart menu's indicator tools: the editor, import and export.
+void TQVChartXMng::connectIndicatorTools(TfrmStockChart &frame)
+{
     connect(&frame.Chart(), &TGP::ImportIndicatorsAsked, this, [this, &frame] { importWithDialogs(&frame.Chart()); });
     connect(&frame.Chart(), &TGP::ExportIndicatorsAsked, this, [this, &frame] { exportWithDialogs(frame.Chart()); });
     connect(&frame.Chart(), &TGP::EditIndicatorAsked, this,

@@ -127,6 +127,7 @@ private:
     void showOrders(TfrmStockChart &frame);
     void showAlerts(TfrmStockChart &frame);
     void connectAlerts(TfrmStockChart &frame);
+    void connectIndicatorTools(TfrmStockChart &frame);
     void showCloseButtons();
     QStringList templateIndicators() const;
 
